@@ -1,0 +1,17 @@
+# Helpers shared by the shell's CMake files.
+
+# quorin_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2])
+# One GoogleTest executable, registered with CTest test by test.
+function(quorin_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main quorin_common)
+  target_compile_definitions(${name} PRIVATE
+    QUORIN_TEST_DATA_DIR="${QUORIN_REPO_ROOT}/desktop/tests/data"
+    QUORIN_SHARED_TESTDATA_DIR="${QUORIN_REPO_ROOT}/../shared/testdata")
+  include(GoogleTest)
+  # The label list reaches the discovered tests only with its separators escaped.
+  set(labels unit ${ARG_LABELS})
+  string(REPLACE ";" "\\;" labels "${labels}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+endfunction()

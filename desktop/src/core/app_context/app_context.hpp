@@ -1,0 +1,43 @@
+#pragma once
+// The application context: built once at start-up on the context thread and
+// read-only afterwards, from every thread.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/built_in_files/built_in_files.hpp"
+#include "core/common/result.hpp"
+#include "core/config/configuration.hpp"
+#include "core/config/window_icon.hpp"
+#include "core/permissions/permission_table.hpp"
+
+namespace quorin {
+
+struct AppContext {
+  Configuration configuration;
+  std::optional<WindowIcon> default_window_icon;
+  PackageRecord package;
+  PermissionTable permissions;
+  const BuiltInFileTable* built_in_files = nullptr;
+  // The page scripts that make up `shellBridge`, injected into every page in
+  // this order: the bridge itself, then the page-notification service's script.
+  std::vector<std::string> page_scripts;
+};
+
+// What the context is made from: constants of the program and data compiled
+// into it. Nothing outside the program file is read.
+struct AppContextSources {
+  std::string_view platform_domain;
+  std::span<const std::uint8_t> icon_resource;
+  SystemIconSize system_icon_size;
+  const BuiltInFileTable* built_in_files = nullptr;
+  std::vector<std::string> page_scripts;
+};
+
+Result<AppContext> build_app_context(AppContextSources sources);
+
+}  // namespace quorin

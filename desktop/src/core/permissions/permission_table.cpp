@@ -1,0 +1,144 @@
+#include "core/permissions/permission_table.hpp"
+
+#include "core/permissions/operations.hpp"
+#include "core/url/host.hpp"
+#include "core/url/url.hpp"
+#include "core/url_pattern/constructor_string_parser.hpp"
+
+namespace quorin {
+namespace {
+
+constexpr std::string_view kMainWindowLabel = "main";
+constexpr std::string_view kRemoteScheme = "https://";
+constexpr std::string_view kAnySubdomain = "*.";
+constexpr std::string_view kAnyPath = "/*";
+constexpr char kWildcard[] = "*";
+constexpr char kNoPathText[] = "/";
+constexpr char kErrorDomain[] = "the platform domain gives no valid page-permission pattern";
+
+// Glob match of a window label: "*" any text, "?" any one character.
+bool glob_matches(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool window_matches(const Grant& grant, std::string_view window_label) {
+  for (const auto& pattern : grant.window_labels) {
+    if (glob_matches(pattern, window_label)) return true;
+  }
+  return false;
+}
+
+// The platform domain must be a DNS name: its canonical host form (lower-case
+// ASCII, IDNA applied) may hold only letters, digits, "-" and ".". Anything
+// else (a "/", ":", "*", "{" ...) would turn "https://" + domain + "/*" into
+// another pattern than the one meant.
+std::optional<std::string> canonical_dns_name(std::string_view domain) {
+  if (domain.empty()) return std::nullopt;
+  auto host = url::parse_host(domain, url::HostKind::Special);
+  if (!host || host->empty()) return std::nullopt;
+  for (char c : *host) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    if (!allowed) return std::nullopt;
+  }
+  return std::move(*host);
+}
+
+Result<Grant> remote_grant(const std::string& source) {
+  auto pattern = compile_remote_pattern(source);
+  if (!pattern) return pattern.error();
+  return Grant{OriginKind::Remote, std::move(*pattern), {std::string(kMainWindowLabel)}};
+}
+
+}  // namespace
+
+Result<url_pattern::UrlPattern> compile_remote_pattern(std::string_view source) {
+  auto init = url_pattern::parse_constructor_string(source);
+  if (!init) return init.error();
+  if (!init->search || init->search->empty()) init->search = kWildcard;
+  if (!init->hash || init->hash->empty()) init->hash = kWildcard;
+  if (!init->pathname || init->pathname->empty() || *init->pathname == kNoPathText) {
+    init->pathname = kWildcard;
+  }
+  if (init->hostname && !init->port) init->port = "";
+  // A pattern without protocol has nothing to stand on (no base URL here).
+  if (!init->protocol) return Error{kErrorDomain};
+  return url_pattern::UrlPattern::from_init(*init);
+}
+
+Result<PermissionTable> PermissionTable::build(std::string_view platform_domain) {
+  const auto canonical_domain = canonical_dns_name(platform_domain);
+  if (!canonical_domain) return Error{kErrorDomain};
+  PermissionTable table;
+  // 1. Form the two remote patterns from the platform domain.
+  const std::string& domain = *canonical_domain;
+  auto main_host = remote_grant(std::string(kRemoteScheme) + domain + std::string(kAnyPath));
+  if (!main_host) return Error{kErrorDomain};
+  auto subdomains = remote_grant(std::string(kRemoteScheme) + std::string(kAnySubdomain) + domain +
+                                 std::string(kAnyPath));
+  if (!subdomains) return Error{kErrorDomain};
+  // 2. The three grants, in order, shared by every operation.
+  table.grants_.push_back(Grant{OriginKind::BuiltIn, std::nullopt, {std::string(kMainWindowLabel)}});
+  table.grants_.push_back(std::move(*main_host));
+  table.grants_.push_back(std::move(*subdomains));
+  // 3. Insert the operations into the allowed map: the program's permission
+  // as a whole, then the built-in groups.
+  const std::span<const Grant> grants(table.grants_);
+  auto insert_all = [&](const auto& keys) {
+    for (std::string_view key : keys) table.allowed_.emplace(std::string(key), grants);
+  };
+  insert_all(operations::kDesktopUpdatePermissionCommands);
+  insert_all(operations::kEventOperations);
+  insert_all(operations::kWindowStateOperations);
+  insert_all(operations::kWindowActions);
+  return table;
+}
+
+std::span<const Grant> PermissionTable::grants_of(std::string_view operation_key) const {
+  const auto found = allowed_.find(operation_key);
+  if (found == allowed_.end()) return {};
+  return found->second;
+}
+
+bool PermissionTable::allows(std::string_view operation_key, std::string_view window_label,
+                             const PageOrigin& origin) const {
+  // 2. Look up the operation's key among the allowed operations.
+  const std::span<const Grant> grants = grants_of(operation_key);
+  // 3. Keep a grant whose origin condition and window label both match.
+  std::optional<url::Url> remote_url;
+  bool remote_url_parsed = false;
+  for (const Grant& grant : grants) {
+    if (!window_matches(grant, window_label)) continue;
+    if (grant.origin == OriginKind::BuiltIn) {
+      if (origin.kind == OriginKind::BuiltIn) return true;
+      continue;
+    }
+    if (origin.kind != OriginKind::Remote) continue;
+    // The page URL is parsed once per decision, and only when a remote grant asks.
+    if (!remote_url_parsed) {
+      remote_url_parsed = true;
+      auto parsed = url::parse(origin.url);
+      if (parsed) remote_url = std::move(*parsed);
+    }
+    if (remote_url && grant.pattern->test(*remote_url)) return true;
+  }
+  // 4. If no grant remains, refuse.
+  return false;
+}
+
+}  // namespace quorin

@@ -1,0 +1,124 @@
+#include "core/update/install_desktop_update.hpp"
+
+#include <atomic>
+#include <optional>
+
+#include "core/update/installer_file.hpp"
+#include "core/update/installer_launch.hpp"
+#include "core/update/sha256_digest.hpp"
+#include "core/update/update_address.hpp"
+#include "core/update/update_texts.hpp"
+
+namespace quorin::update {
+namespace {
+
+constexpr const char* kDownloadedKey = "downloaded";
+constexpr const char* kTotalKey = "total";
+constexpr const char* kStatusKey = "status";
+
+// All downloads write the same installer file; while one runs, another would
+// rewrite the file under it, or start an installer that is being replaced.
+std::atomic<bool> g_update_running{false};
+
+class UpdateSlot {
+ public:
+  UpdateSlot() : held_(!g_update_running.exchange(true)) {}
+  ~UpdateSlot() {
+    if (held_) g_update_running.store(false);
+  }
+  UpdateSlot(const UpdateSlot&) = delete;
+  UpdateSlot& operator=(const UpdateSlot&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  bool held_;
+};
+
+// The body goes to the installer file and the digest in one
+// pass, chunk by chunk, and each chunk is announced to the page.
+class InstallerDownload final : public BodySink {
+ public:
+  InstallerDownload(AppHandle& app, std::string temp_root) : app_(app), temp_root_(std::move(temp_root)) {}
+
+  Result<void> begin(std::uint64_t total) override {
+    total_ = total;
+    auto file = InstallerFile::create(temp_root_);
+    if (!file) return Error{prefixed(kInstallerNotWritablePrefix, file.error().text)};
+    file_.emplace(std::move(file).value());
+    downloaded_ = 0;
+    return success();
+  }
+
+  Result<void> receive(std::string_view chunk) override {
+    auto written = file_->write_all(chunk);
+    if (!written) return Error{prefixed(kInstallerWriteFailedPrefix, written.error().text)};
+    digest_.update(chunk);
+    downloaded_ += chunk.size();
+    emit_update_progress(app_, {{kDownloadedKey, downloaded_}, {kTotalKey, total_}});
+    return success();
+  }
+
+  // Checks the digest, readies the verified file for launch and announces it.
+  Result<std::string> verify(const std::string& expected) {
+    if (!digest_matches(digest_.finish_hex(), expected)) {
+      file_->discard();
+      return Error{std::string(kDigestMismatch)};
+    }
+    auto sealed = file_->seal_for_launch();
+    if (!sealed) return Error{prefixed(kInstallerWriteFailedPrefix, sealed.error().text)};
+    const std::uint64_t last_total = total_ != 0 ? total_ : downloaded_;
+    emit_update_progress(app_,
+                         {{kDownloadedKey, downloaded_}, {kStatusKey, kInstallingStatus}, {kTotalKey, last_total}});
+    return file_->path();
+  }
+
+ private:
+  AppHandle& app_;
+  std::string temp_root_;
+  std::optional<InstallerFile> file_;
+  Sha256Digest digest_;
+  std::uint64_t total_ = 0;
+  std::uint64_t downloaded_ = 0;
+};
+
+ClientOptions client_options(const UpdateSettings& settings) {
+  return ClientOptions{ProxyEnvironment::read(), settings.ca_file, settings.host_addresses};
+}
+
+}  // namespace
+
+bool emit_update_progress(AppHandle& app, const nlohmann::json& payload) { return app.emit(kProgressEvent, payload); }
+
+Result<void> install_desktop_update(AppHandle& app, const UpdateSettings& settings, const std::string& url,
+                                    const std::string& sha256) {
+  // 1-3. The address first: when both arguments are bad, the address is named.
+  auto address = check_update_address(url, settings.platform_domain);
+  if (!address) return address.error();
+  // 4. The digest's length; its characters meet the real digest after the download.
+  if (auto length = check_digest_length(sha256); !length) return length.error();
+
+  UpdateSlot slot;
+  if (!slot.held()) return Error{std::string(kUpdateAlreadyRunning)};
+
+  // 5. A client of this task's own, with the proxies of this moment.
+  auto client = DownloadClient::build(client_options(settings));
+  if (!client) return Error{prefixed(kClientBuildFailedPrefix, client.error().text)};
+
+  // 6-12. Request, accept the final response, stream the body.
+  InstallerDownload download(app, settings.temp_root.empty() ? user_temp_dir() : settings.temp_root);
+  if (auto fetched = client->get(*address, download); !fetched) return fetched.error();
+
+  // 13-14. Verify; only a matching file is made executable and announced.
+  auto installer = download.verify(sha256);
+  if (!installer) return installer.error();
+
+  // 15. The installer runs on its own; nothing waits for it.
+  if (auto launched = launch_installer(*installer); !launched) {
+    return Error{prefixed(kInstallerStartFailedPrefix, launched.error().text)};
+  }
+  // 16. Hand over: the event loop ends and the process exits with code 0.
+  app.request_exit(kExitCodeAfterHandOver);
+  return success();
+}
+
+}  // namespace quorin::update

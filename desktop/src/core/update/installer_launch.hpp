@@ -1,0 +1,18 @@
+#pragma once
+// Starts the verified installer as a process of its own and lets it run on
+// after the shell has ended.
+
+#include <string>
+
+#include "core/common/result.hpp"
+
+namespace quorin::update {
+
+// The installer's single argument: install silently.
+inline constexpr const char* kSilentInstallArgument = "/S";
+
+// Starts `program` with "/S", the shell's environment and working directory.
+// Nothing waits for it to finish. The error is the system's text.
+Result<void> launch_installer(const std::string& program);
+
+}  // namespace quorin::update

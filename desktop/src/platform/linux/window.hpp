@@ -1,0 +1,97 @@
+#pragma once
+// A page window: a GTK window holding one WebKit page view.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/common/result.hpp"
+
+namespace quorin::platform {
+
+enum class Decorations { Native, None };
+enum class Placement { Default, Centred };
+
+struct WindowAttributes {
+  std::string label;
+  std::string url;
+  std::string title;
+  int width = 800;
+  int height = 600;
+  int min_width = 0;
+  int min_height = 0;
+  Decorations decorations = Decorations::Native;
+  Placement placement = Placement::Default;
+};
+
+class Window;
+
+// An event of a window, handed to the window-event listeners. A close request
+// can be refused by any listener.
+class WindowEvent {
+ public:
+  enum class Kind { CloseRequested };
+  explicit WindowEvent(Kind kind) : kind_(kind) {}
+  Kind kind() const { return kind_; }
+  void prevent_close() { close_prevented_ = true; }
+  bool close_prevented() const { return close_prevented_; }
+
+ private:
+  Kind kind_;
+  bool close_prevented_ = false;
+};
+
+using WindowEventSink = std::function<void(Window&, WindowEvent&)>;
+
+class Window {
+ public:
+  static Result<std::unique_ptr<Window>> create(const WindowAttributes& attributes, WebKitWebContext* context,
+                                                WebKitUserContentManager* content, WindowEventSink events);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const std::string& label() const { return label_; }
+  WebKitWebView* web_view() const { return web_view_; }
+  GtkWindow* gtk_window() const { return window_; }
+
+  Result<void> show();
+  Result<void> unminimize();
+  // Gives the window the keyboard focus; an activation token from the
+  // desktop (a startup id) lets the window manager raise it for real.
+  Result<void> set_focus(const std::string& activation_token = {});
+  Result<void> hide();
+  // A close request, as from the window manager: the listeners decide.
+  void request_close();
+
+  void minimize();
+  void toggle_maximize();
+  void start_dragging();
+
+  bool is_minimized() const { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+  bool is_maximized() const { return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
+  bool is_fullscreen() const { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+  bool is_focused() const { return (state_ & GDK_WINDOW_STATE_FOCUSED) != 0 || gtk_window_is_active(window_); }
+
+  // Answers one of the window-state queries of the bridge.
+  Result<nlohmann::json> query(std::string_view operation, const nlohmann::json& args) const;
+
+ private:
+  Window(std::string label, GtkWindow* window, WebKitWebView* web_view, WindowEventSink events);
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self);
+
+  std::string label_;
+  GtkWindow* window_;
+  WebKitWebView* web_view_;
+  WindowEventSink events_;
+  GdkWindowState state_ = GdkWindowState(0);
+};
+
+}  // namespace quorin::platform

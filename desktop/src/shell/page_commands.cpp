@@ -1,0 +1,39 @@
+#include "shell/page_commands.hpp"
+
+#include <memory>
+
+#include "core/update/install_desktop_update.hpp"
+#include "platform/linux/desktop_notifier.hpp"
+#include "shell/window_lifecycle.hpp"
+
+namespace quorin::shell {
+namespace {
+
+// The notifier keeps the links of the notifications it has shown; it is made
+// on the first desktop_notify, on the main thread, and lives until the end.
+platform::DesktopNotifier& notifier_of(platform::App& app) {
+  static std::unique_ptr<platform::DesktopNotifier> notifier;
+  if (!notifier) {
+    notifier = std::make_unique<platform::DesktopNotifier>(
+        app, [&app](const std::string& activation_token) { show_main_window(app, activation_token); });
+  }
+  return *notifier;
+}
+
+}  // namespace
+
+bool handle_page_command(platform::App& app, CommandCall& call) {
+  const CommandServices services{
+      .notify = [&app](const std::string& title, const std::string& body,
+                       const std::string& link) { return notifier_of(app).notify(title, body, link); },
+      .install_update =
+          [&app](const std::string& url, const std::string& sha256) {
+            const update::UpdateSettings settings{.platform_domain = app.context().configuration.platform_domain};
+            return update::install_desktop_update(app, settings, url, sha256);
+          },
+      .runtime = &app.runtime(),
+  };
+  return dispatch_command(call, services);
+}
+
+}  // namespace quorin::shell

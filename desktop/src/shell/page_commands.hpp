@@ -1,0 +1,12 @@
+#pragma once
+// The shell's command handler as the platform calls it: the three commands
+// with their operations (desktop notifications, the self-update).
+
+#include "core/commands/dispatch_command.hpp"
+#include "platform/linux/app.hpp"
+
+namespace quorin::shell {
+
+bool handle_page_command(platform::App& app, CommandCall& call);
+
+}  // namespace quorin::shell

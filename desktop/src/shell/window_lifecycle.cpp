@@ -1,0 +1,72 @@
+#include "shell/window_lifecycle.hpp"
+
+#include "core/url/url.hpp"
+#include "platform/linux/main_thread.hpp"
+
+namespace quorin::shell {
+
+Result<void> setup_shell(platform::App& app) {
+  // 1. The connect page address must parse.
+  const std::string connect_page = app.context().configuration.connect_page_url();
+  auto parsed = url::parse(connect_page);
+  if (!parsed) return Error{"invalid connect page address " + connect_page + ": " + parsed.error().text};
+
+  // 2. The window, before the menu and the tray icon.
+  auto window = app.create_window({
+      .label = kMainWindowLabel,
+      .url = parsed->href(),
+      .title = app.context().configuration.product_name,
+      .width = kMainWindowWidth,
+      .height = kMainWindowHeight,
+      .min_width = kMainWindowMinWidth,
+      .min_height = kMainWindowMinHeight,
+      .decorations = platform::Decorations::None,
+      .placement = platform::Placement::Centred,
+  });
+  if (!window) return window.error();
+
+  // 3. The two menu items, then the menu.
+  auto show = platform::make_menu_item(kShowItemId, kShowItemText, true);
+  if (!show) return show.error();
+  auto quit = platform::make_menu_item(kQuitItemId, kQuitItemText, true);
+  if (!quit) return quit.error();
+  auto menu = platform::make_menu({*show, *quit});
+  if (!menu) return menu.error();
+
+  // 4. The tray icon, showing the default window icon when there is one.
+  return app.create_tray_icon({
+      .menu = std::move(menu).value(),
+      .menu_on_left_click = platform::MenuOnLeftClick::Yes,
+      .image = app.context().default_window_icon,
+      .on_menu_event = [&app](const std::string& id) { handle_tray_menu_event(app, id); },
+  });
+}
+
+void show_main_window(platform::App& app, const std::string& activation_token) {
+  platform::run_on_main_thread([&app, activation_token] {
+    platform::Window* window = app.window(kMainWindowLabel);
+    if (window == nullptr) return;
+    // Each step's failure is ignored; the next one runs regardless.
+    (void)window->show();
+    (void)window->unminimize();
+    (void)window->set_focus(activation_token);
+  });
+}
+
+void handle_tray_menu_event(platform::App& app, const std::string& item_id) {
+  if (item_id == kShowItemId) {
+    show_main_window(app);
+  } else if (item_id == kQuitItemId) {
+    app.request_exit(kQuitExitCode);
+  }
+}
+
+void on_second_instance(platform::App& app, std::vector<std::string>, std::string) { show_main_window(app); }
+
+void hide_on_close(platform::Window& window, platform::WindowEvent& event) {
+  if (event.kind() != platform::WindowEvent::Kind::CloseRequested) return;
+  event.prevent_close();
+  (void)window.hide();
+}
+
+}  // namespace quorin::shell

@@ -1,0 +1,86 @@
+"""A private desktop for one group of tests: an X server (Xvfb), a real window
+manager (openbox), a private session bus and a tray watcher on it."""
+
+import os
+import signal
+import subprocess
+import sys
+from pathlib import Path
+
+from .waiting import wait_until
+
+SCREEN = (1920, 1080)
+HERE = Path(__file__).resolve().parent
+
+
+class Desktop:
+    def __init__(self, directory: Path):
+        self.directory = directory
+        directory.mkdir(parents=True, exist_ok=True)
+        self._processes = []
+        self.display = self._start_x_server()
+        self.bus_address = self._start_bus()
+        self.env = {**os.environ, "DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
+                    "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"}
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self._spawn(["openbox", "--sm-disable"], "openbox")
+        wait_until(lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
+                   what="the window manager")
+        self._spawn([sys.executable, str(HERE / "sni_watcher.py")], "sni-watcher")
+        wait_until(lambda: self.bus_has_name("org.kde.StatusNotifierWatcher"), what="the tray watcher")
+
+    def _spawn(self, command, name, env=None):
+        log = open(self.directory / f"{name}.log", "wb")
+        process = subprocess.Popen(command, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        self._processes.append(process)
+        return process
+
+    def _start_x_server(self):
+        read_end, write_end = os.pipe()
+        log = open(self.directory / "xvfb.log", "wb")
+        process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        os.close(write_end)
+        self._processes.append(process)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        return f":{number}"
+
+    def _start_bus(self):
+        process = subprocess.Popen(["dbus-daemon", f"--config-file={HERE / 'session-bus.conf'}", "--nofork",
+                                    "--print-address=1"],
+                                   stdout=subprocess.PIPE, start_new_session=True)
+        self._processes.append(process)
+        return process.stdout.readline().decode().strip()
+
+    def close(self):
+        for process in reversed(self._processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    def x(self, command, check=True):
+        """Runs an X tool against this display and returns its output."""
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{command} failed: {result.stderr}")
+        return result.stdout
+
+    def bus_has_name(self, name):
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
+                             env=self.env, capture_output=True, text=True).stdout
+        return "boolean true" in out
+
+    def screenshot(self, path: Path):
+        path.parent.mkdir(parents=True, exist_ok=True)
+        self.x(["import", "-window", "root", str(path)])
+        return path

@@ -1,0 +1,70 @@
+"""An isolated network for the tests: host names under the test domain on
+loopback and a test certificate authority that the shell trusts.
+
+Everything here changes the mount and network namespaces of this process
+only, which the test runner created with `unshare -m -n`; it refuses to run
+in the machine's own namespaces."""
+
+import os
+import subprocess
+from pathlib import Path
+
+DOMAIN = "quorin.test"
+CONNECT_HOST = f"connect.{DOMAIN}"
+HOSTS = [
+    DOMAIN,
+    CONNECT_HOST,
+    f"t1.{DOMAIN}",
+    f"a.b.{DOMAIN}",
+    f"evil{DOMAIN}",
+    "other.example",
+]
+SYSTEM_BUNDLE = Path("/etc/ssl/certs/ca-certificates.crt")
+
+
+def in_private_namespaces() -> bool:
+    """Whether this process has mount and network namespaces other than its
+    parent's (the test runner that started `unshare`)."""
+    def ns(pid, kind):
+        return os.readlink(f"/proc/{pid}/ns/{kind}")
+
+    return all(ns("self", kind) != ns(os.getppid(), kind) for kind in ("net", "mnt"))
+
+
+def _run(*command):
+    subprocess.run(command, check=True, capture_output=True)
+
+
+def _make_certificates(directory: Path):
+    ca_key, ca_cert = directory / "ca.key", directory / "ca.crt"
+    key, request, cert = directory / "server.key", directory / "server.csr", directory / "server.crt"
+    extensions = directory / "san.ext"
+    names = ",".join(f"DNS:{host}" for host in HOSTS + [f"*.{DOMAIN}"])
+    extensions.write_text(f"subjectAltName={names}\nbasicConstraints=CA:FALSE\n")
+    _run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+         "-subj", "/CN=Quorin Test CA", "-keyout", ca_key, "-out", ca_cert)
+    _run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", f"/CN={DOMAIN}",
+         "-keyout", key, "-out", request)
+    _run("openssl", "x509", "-req", "-in", request, "-CA", ca_cert, "-CAkey", ca_key,
+         "-CAcreateserial", "-days", "2", "-extfile", extensions, "-out", cert)
+    return ca_cert, cert, key
+
+
+class Network:
+    """Loopback up, test host names in /etc/hosts, the test CA trusted."""
+
+    def __init__(self, directory: Path):
+        if not in_private_namespaces():
+            raise RuntimeError("run the end-to-end tests inside `unshare -m -n`")
+        directory.mkdir(parents=True, exist_ok=True)
+        _run("ip", "link", "set", "lo", "up")
+        # GLib resolves from /etc/hosts only when an IPv4 address other than
+        # 127.0.0.1 exists (getaddrinfo with AI_ADDRCONFIG).
+        _run("ip", "addr", "add", "127.0.0.2/32", "dev", "lo")
+        hosts = directory / "hosts"
+        hosts.write_text("127.0.0.1 localhost " + " ".join(HOSTS) + "\n")
+        _run("mount", "--bind", hosts, "/etc/hosts")
+        self.ca_cert, self.cert, self.key = _make_certificates(directory)
+        bundle = directory / "ca-bundle.crt"
+        bundle.write_bytes(SYSTEM_BUNDLE.read_bytes() + b"\n" + self.ca_cert.read_bytes())
+        _run("mount", "--bind", bundle, SYSTEM_BUNDLE)

@@ -1,0 +1,92 @@
+"""The real shell as a process on a test desktop, and what X tools see of its
+window."""
+
+import os
+import re
+import signal
+import subprocess
+from pathlib import Path
+
+from .waiting import wait_until
+
+TITLE = "澈屿数字云"
+
+
+class Shell:
+    def __init__(self, binary: Path, desktop, directory: Path, arguments=(), runtime_dir: Path | None = None):
+        self.desktop = desktop
+        self.directory = directory
+        directory.mkdir(parents=True, exist_ok=True)
+        self.runtime_dir = runtime_dir or directory / "runtime"
+        self.runtime_dir.mkdir(mode=0o700, parents=True, exist_ok=True)
+        home = directory / "home"
+        home.mkdir(exist_ok=True)
+        self.env = {**desktop.env, "XDG_RUNTIME_DIR": str(self.runtime_dir), "HOME": str(home),
+                    "TMPDIR": str(directory / "tmp")}
+        (directory / "tmp").mkdir(exist_ok=True)
+        self.stderr_path = directory / f"shell-{len(list(directory.glob('shell-*.stderr')))}.stderr"
+        self.process = subprocess.Popen([str(binary), *arguments], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=open(self.stderr_path, "wb"), start_new_session=True)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def stderr(self):
+        return self.stderr_path.read_text(errors="replace")
+
+    def wait_exit(self, timeout=30.0):
+        return self.process.wait(timeout=timeout)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.running():
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        else:
+            # The web processes of the page view share the session.
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    # The window, as the X server and the window manager see it.
+    def window_ids(self, only_visible=False):
+        command = ["xdotool", "search", "--pid", str(self.pid), "--name", f"^{TITLE}$"]
+        if only_visible:
+            command.insert(2, "--onlyvisible")
+        out = self.desktop.x(command, check=False)
+        return [int(line) for line in out.split()]
+
+    def wait_window(self, timeout=60.0):
+        ids = wait_until(lambda: self.window_ids(only_visible=True), timeout, "the main window")
+        self.window = ids[0]
+        return self.window
+
+    def window_info(self):
+        out = self.desktop.x(["xwininfo", "-id", str(self.window)])
+        info = {}
+        for key, pattern in (("x", r"Absolute upper-left X:\s+(-?\d+)"), ("y", r"Absolute upper-left Y:\s+(-?\d+)"),
+                             ("width", r"Width:\s+(\d+)"), ("height", r"Height:\s+(\d+)")):
+            info[key] = int(re.search(pattern, out).group(1))
+        info["map_state"] = re.search(r"Map State:\s+(\w+)", out).group(1)
+        return info
+
+    def is_viewable(self):
+        return self.window_info()["map_state"] == "IsViewable"
+
+    def xprop(self, *names):
+        return self.desktop.x(["xprop", "-id", str(self.window), *names])
+
+    def net_wm_state(self):
+        return self.xprop("_NET_WM_STATE")
+
+    def is_active(self):
+        out = self.desktop.x(["xdotool", "getactivewindow"], check=False).strip()
+        return out == str(self.window)
+
+    def close_request(self):
+        """Asks the window manager to close the window, as Alt+F4 does."""
+        self.desktop.x(["wmctrl", "-i", "-c", hex(self.window)])

@@ -1,0 +1,71 @@
+"""Reading and clicking the shell's tray item over the private session bus,
+as a panel would: StatusNotifierItem properties and its com.canonical.dbusmenu."""
+
+import time
+
+from gi.repository import Gio, GLib
+
+from .waiting import wait_until
+
+WATCHER = ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher")
+ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+MENU_INTERFACE = "com.canonical.dbusmenu"
+
+
+class Tray:
+    def __init__(self, bus_address):
+        flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+        self.bus = Gio.DBusConnection.new_for_address_sync(bus_address, flags, None, None)
+
+    def close(self):
+        self.bus.close_sync(None)
+
+    def _call(self, name, path, interface, method, args=None, reply="(v)"):
+        result = self.bus.call_sync(name, path, interface, method, args,
+                                    GLib.VariantType.new(reply) if reply else None,
+                                    Gio.DBusCallFlags.NONE, 10_000, None)
+        return result.unpack() if result is not None else None
+
+    def registered_items(self):
+        name, path, interface = WATCHER
+        (items,) = self._call(name, path, "org.freedesktop.DBus.Properties", "Get",
+                              GLib.Variant("(ss)", (interface, "RegisteredStatusNotifierItems")))
+        return list(items)
+
+    def wait_for_item(self, timeout=30.0):
+        items = wait_until(self.registered_items, timeout, "a registered tray item")
+        return TrayItem(self, items[0])
+
+
+class TrayItem:
+    def __init__(self, tray, address):
+        self.tray = tray
+        slash = address.index("/")
+        self.name, self.path = address[:slash], address[slash:]
+
+    def properties(self):
+        (values,) = self.tray._call(self.name, self.path, "org.freedesktop.DBus.Properties", "GetAll",
+                                    GLib.Variant("(s)", (ITEM_INTERFACE,)), "(a{sv})")
+        return values
+
+    def menu_entries(self):
+        """[(dbusmenu id, label, enabled)] of the item's top-level menu, in order."""
+        menu_path = self.properties()["Menu"]
+        revision, layout = self.tray._call(self.name, menu_path, MENU_INTERFACE, "GetLayout",
+                                           GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))")
+        entries = []
+        for child in layout[2]:
+            identifier, props, _ = child
+            if props.get("visible", True) and props.get("type", "standard") != "separator":
+                entries.append((identifier, props.get("label", ""), props.get("enabled", True)))
+        return entries
+
+    def click(self, label):
+        menu_path = self.properties()["Menu"]
+        for identifier, entry_label, _ in self.menu_entries():
+            if entry_label == label:
+                self.tray._call(self.name, menu_path, MENU_INTERFACE, "Event",
+                                GLib.Variant("(isvu)", (identifier, "clicked", GLib.Variant("i", 0),
+                                                        int(time.time()))), None)
+                return
+        raise KeyError(label)

@@ -1,0 +1,85 @@
+// The parsed-URL test() takes a glob shortcut for patterns made of fixed text
+// and "*"; it must agree with the regular expression path (exec) everywhere.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/url/url.hpp"
+#include "core/url_pattern/url_pattern.hpp"
+
+namespace quorin::url_pattern {
+namespace {
+
+struct Case {
+  const char* pattern;
+  const char* url;
+  bool matches;
+};
+
+TEST(UrlPattern, ParsedUrlTestAgreesWithExec) {
+  const Case cases[] = {
+      {"https://example.com/*", "https://example.com/", true},
+      {"https://example.com/*", "https://example.com/a/b?q#f", true},
+      {"https://example.com/*", "https://example.com:8443/", false},
+      {"https://example.com/*", "http://example.com/", false},
+      {"https://*.example.com/*", "https://a.b.example.com/x", true},
+      {"https://*.example.com/*", "https://example.com/x", false},
+      {"https://*.example.com/*", "https://evilexample.com/x", false},
+      // "*" also matches the empty text.
+      {"https://*.example.com/*", "https://.example.com/x", true},
+      {"https://a*b*c.test/x", "https://abbbc.test/x", true},
+      {"https://a*b*c.test/x", "https://abcb.test/x", false},
+      {"https://a*bc*bc.test/x", "https://abcbc.test/x", true},
+      {"https://example.com/a/*/c", "https://example.com/a/b/c", true},
+      {"https://example.com/a/*/c", "https://example.com/a/c", false},
+      // Not globs: the regular expression decides.
+      {"https://example.com/:id", "https://example.com/42", true},
+      {"https://example.com/:id", "https://example.com/42/x", false},
+      {"https://example.com/(\\d+)", "https://example.com/42", true},
+      {"https://example.com/(\\d+)", "https://example.com/x", false},
+      {"https://example.com/foo{s}?", "https://example.com/foos", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.url);
+    auto pattern = UrlPattern::create(std::string(c.pattern));
+    ASSERT_TRUE(pattern.ok()) << pattern.error().text;
+    auto url = url::parse(c.url);
+    ASSERT_TRUE(url.ok());
+    auto executed = pattern->exec(std::string(c.url));
+    ASSERT_TRUE(executed.ok());
+    EXPECT_EQ(executed->has_value(), c.matches);
+    EXPECT_EQ(pattern->test(*url), c.matches);
+  }
+}
+
+TEST(UrlPattern, IgnoreCaseAppliesToGlobAndRegexp) {
+  UrlPatternInit init;
+  init.pathname = "/Admin/*";
+  auto sensitive = UrlPattern::create(init);
+  auto insensitive = UrlPattern::create(init, std::nullopt, UrlPatternOptions{IgnoreCase::Yes});
+  ASSERT_TRUE(sensitive.ok());
+  ASSERT_TRUE(insensitive.ok());
+  auto url = url::parse("https://h/ADMIN/x");
+  ASSERT_TRUE(url.ok());
+  EXPECT_FALSE(sensitive->test(*url));
+  EXPECT_TRUE(insensitive->test(*url));
+  EXPECT_TRUE(*insensitive->test(std::string("https://h/admin/x")));
+}
+
+TEST(UrlPattern, ReportsConstructionErrors) {
+  const char* const invalid[] = {
+      "example.com/*",            // no protocol and no base URL
+      "https://example.com/(",    // unbalanced regexp group
+      "https://example.com/:a/:a",  // duplicate group name
+      "https://exa mple.com/*",   // forbidden host code point
+      "https://example.com/(\\p{L})",  // "v"-flag syntax std::regex would misread
+  };
+  for (const char* text : invalid) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(UrlPattern::create(std::string(text)).ok());
+  }
+}
+
+}  // namespace
+}  // namespace quorin::url_pattern
