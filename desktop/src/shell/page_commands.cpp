@@ -28,7 +28,8 @@ bool handle_page_command(platform::App& app, CommandCall& call) {
                        const std::string& link) { return notifier_of(app).notify(title, body, link); },
       .install_update =
           [&app](const std::string& url, const std::string& sha256) {
-            const update::UpdateSettings settings{.platform_domain = app.context().configuration.platform_domain};
+            update::UpdateSettings settings;
+            settings.platform_domain = app.context().configuration.platform_domain;
             return update::install_desktop_update(app, settings, url, sha256);
           },
       .runtime = &app.runtime(),

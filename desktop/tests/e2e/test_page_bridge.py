@@ -29,6 +29,7 @@ const calls = {
 async function probe() {
   const results = {};
   for (const [name, call] of Object.entries(calls)) {
+    report('calling', name);
     try {
       results[name] = {ok: true, value: await call()};
     } catch (error) {
@@ -49,9 +50,11 @@ def _rejected(result, text):
 
 
 def _probe(shell_launch, web, host, url):
-    if host != CONNECT_HOST:
+    if host == CONNECT_HOST:
+        web.page(CONNECT_HOST, "/", PROBE)
+    else:
         web.page(CONNECT_HOST, "/", f"<script>location.replace({url!r});</script>")
-    web.page(host, "/probe", PROBE)
+        web.page(host, "/probe", PROBE)
     shell = shell_launch()
     shell.wait_window()
     return shell, web.wait_report("probe", timeout=60)["data"]
@@ -110,8 +113,11 @@ EVENTS = """
 addEventListener('load', async () => {
   const seen = [];
   const stop = await shellBridge.listen('page-event', (event) => seen.push(event.payload));
-  await shellBridge.emit('page-event', {n: 1, text: '</script><b>&'});
+  report('step', 'listening');
+  await shellBridge.emit('page-event', {n: 1, text: '<\/script><b>&'});
+  report('step', 'emitted');
   await shellBridge.emitTo('main', 'page-event', 'two');
+  report('step', 'emitted to main');
   await new Promise((resolve) => setTimeout(resolve, 0));
   const waitFor = (count) => new Promise((resolve) => {
     const check = () => seen.length >= count ? resolve() : setTimeout(check, 10);
@@ -164,6 +170,15 @@ def _click(desktop, shell, x, y, repeat=1):
     desktop.x(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1"])
 
 
+def _drag(desktop, shell, x, y, steps=20):
+    """Presses at (x, y) in the window and moves the pointer in small steps,
+    as a hand does, before letting go."""
+    desktop.x(["xdotool", "mousemove", "--window", str(shell.window), str(x), str(y), "mousedown", "1"])
+    for _ in range(steps):
+        desktop.x(["xdotool", "mousemove_relative", "--sync", "6", "3"])
+    desktop.x(["xdotool", "mouseup", "1"])
+
+
 def _title_bar_shell(launch, web, host):
     web.page(host, "/bar", TITLE_BAR)
     web.page(CONNECT_HOST, "/", f"<script>location.replace('https://{host}/bar');</script>")
@@ -173,7 +188,7 @@ def _title_bar_shell(launch, web, host):
     return shell
 
 
-def test_title_bar_buttons_and_drag_area(launch, web, desktop):
+def test_title_bar_buttons_and_drag_area(launch, web, desktop, tray):
     shell = _title_bar_shell(launch, web, CONNECT_HOST)
 
     _click(desktop, shell, 1170, 16)  # □
@@ -184,13 +199,11 @@ def test_title_bar_buttons_and_drag_area(launch, web, desktop):
 
     # Dragging the area moves the window; dragging its child does not.
     before = shell.window_info()
-    desktop.x(["xdotool", "mousemove", "--window", str(shell.window), "300", "16", "mousedown", "1"])
-    desktop.x(["xdotool", "mousemove_relative", "--sync", "40", "30"])
-    desktop.x(["xdotool", "mousemove_relative", "--sync", "60", "20", "mouseup", "1"])
+    # Away from the double click above, so that this press counts as a first one.
+    _drag(desktop, shell, 150, 16)
     wait_until(lambda: shell.window_info()["x"] != before["x"], what="the window to move")
     moved = shell.window_info()
-    desktop.x(["xdotool", "mousemove", "--window", str(shell.window), "650", "16", "mousedown", "1"])
-    desktop.x(["xdotool", "mousemove_relative", "--sync", "80", "40", "mouseup", "1"])
+    _drag(desktop, shell, 650, 16)
     web.wait_report("caption-press")
     after = shell.window_info()
     assert (after["x"], after["y"]) == (moved["x"], moved["y"])
@@ -198,7 +211,7 @@ def test_title_bar_buttons_and_drag_area(launch, web, desktop):
     _click(desktop, shell, 1120, 16)  # —
     assert web.wait_report("min")["data"] == "ok"
     wait_until(lambda: "_NET_WM_STATE_HIDDEN" in shell.net_wm_state(), what="minimised")
-    desktop.x(["xdotool", "windowactivate", "--sync", str(shell.window)])
+    tray.wait_for_item().click("打开澈屿数字云")
     wait_until(shell.is_viewable, what="restored")
 
     _click(desktop, shell, 1220, 16)  # ×

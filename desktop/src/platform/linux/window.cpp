@@ -26,9 +26,12 @@ Window::Window(std::string label, GtkWindow* window, WebKitWebView* web_view, Wi
     : label_(std::move(label)), window_(window), web_view_(web_view), events_(std::move(events)) {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state_event), this);
+  g_signal_connect(web_view_, "motion-notify-event", G_CALLBACK(on_pointer_motion), this);
+  g_signal_connect(web_view_, "button-release-event", G_CALLBACK(on_button_release), this);
 }
 
 Window::~Window() {
+  g_signal_handlers_disconnect_by_data(web_view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
 }
@@ -100,14 +103,35 @@ void Window::toggle_maximize() {
 }
 
 void Window::start_dragging() {
-  // The press that started the drag went to the page view; the window manager
-  // takes the drag over from the pointer's current position.
+  // The press that asked for the drag went to the page view; remember where
+  // the pointer is and let the first motion with the button held start it.
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-  int x = 0;
-  int y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(window_, kPrimaryButton, x, y, GDK_CURRENT_TIME);
+  GdkModifierType buttons{};
+  gdk_window_get_device_position(gdk_get_default_root_window(), pointer, &drag_.root_x, &drag_.root_y, &buttons);
+  drag_.armed = (buttons & GDK_BUTTON1_MASK) != 0;
+}
+
+gboolean Window::on_pointer_motion(GtkWidget*, GdkEventMotion* event, gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  if (!window->drag_.armed) return FALSE;
+  if ((event->state & GDK_BUTTON1_MASK) == 0) {
+    window->drag_.armed = false;
+    return FALSE;
+  }
+  const int x = static_cast<int>(event->x_root);
+  const int y = static_cast<int>(event->y_root);
+  if (!gtk_drag_check_threshold(GTK_WIDGET(window->web_view_), window->drag_.root_x, window->drag_.root_y, x, y)) {
+    return FALSE;
+  }
+  window->drag_.armed = false;
+  gtk_window_begin_move_drag(window->window_, kPrimaryButton, x, y, event->time);
+  return TRUE;
+}
+
+gboolean Window::on_button_release(GtkWidget*, GdkEventButton*, gpointer self) {
+  static_cast<Window*>(self)->drag_.armed = false;
+  return FALSE;
 }
 
 gboolean Window::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {

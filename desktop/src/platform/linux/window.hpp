@@ -72,6 +72,9 @@ class Window {
 
   void minimize();
   void toggle_maximize();
+  // Hands the window to the window manager for moving once the pointer moves
+  // with the primary button still held; a press that is released without
+  // moving stays a click, so the page still sees double clicks.
   void start_dragging();
 
   bool is_minimized() const { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
@@ -86,12 +89,19 @@ class Window {
   Window(std::string label, GtkWindow* window, WebKitWebView* web_view, WindowEventSink events);
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_pointer_motion(GtkWidget*, GdkEventMotion* event, gpointer self);
+  static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer self);
 
   std::string label_;
   GtkWindow* window_;
   WebKitWebView* web_view_;
   WindowEventSink events_;
   GdkWindowState state_ = GdkWindowState(0);
+  struct DragStart {
+    bool armed = false;
+    int root_x = 0;
+    int root_y = 0;
+  } drag_;
 };
 
 }  // namespace quorin::platform

@@ -5,6 +5,7 @@ import os
 import re
 import signal
 import subprocess
+import tempfile
 from pathlib import Path
 
 from .waiting import wait_until
@@ -17,8 +18,8 @@ class Shell:
         self.desktop = desktop
         self.directory = directory
         directory.mkdir(parents=True, exist_ok=True)
-        self.runtime_dir = runtime_dir or directory / "runtime"
-        self.runtime_dir.mkdir(mode=0o700, parents=True, exist_ok=True)
+        # A short path: the hand-over socket's path must fit a Unix socket address.
+        self.runtime_dir = runtime_dir or Path(tempfile.mkdtemp(prefix="quorin-run-"))
         home = directory / "home"
         home.mkdir(exist_ok=True)
         self.env = {**desktop.env, "XDG_RUNTIME_DIR": str(self.runtime_dir), "HOME": str(home),
@@ -54,14 +55,18 @@ class Shell:
 
     # The window, as the X server and the window manager see it.
     def window_ids(self, only_visible=False):
-        command = ["xdotool", "search", "--pid", str(self.pid), "--name", f"^{TITLE}$"]
+        command = ["xdotool", "search", "--all", "--pid", str(self.pid), "--name", f"^{TITLE}$"]
         if only_visible:
             command.insert(2, "--onlyvisible")
         out = self.desktop.x(command, check=False)
         return [int(line) for line in out.split()]
 
     def wait_window(self, timeout=60.0):
-        ids = wait_until(lambda: self.window_ids(only_visible=True), timeout, "the main window")
+        def shown():
+            if not self.running():
+                raise RuntimeError(f"the shell ended with {self.process.returncode}: {self.stderr()}")
+            return self.window_ids(only_visible=True)
+        ids = wait_until(shown, timeout, "the main window")
         self.window = ids[0]
         return self.window
 

@@ -76,7 +76,8 @@ class WebServer:
             while True:
                 remaining = deadline - time.monotonic()
                 if remaining <= 0:
-                    raise TimeoutError(f"no report {kind!r} within {timeout} s")
+                    seen = [(report["kind"], report["host"]) for report in kept]
+                    raise TimeoutError(f"no report {kind!r} within {timeout} s; other reports: {seen}")
                 try:
                     report = self.reports.get(timeout=remaining)
                 except queue.Empty:
