@@ -9,22 +9,20 @@ from harness.network import CONNECT_HOST, DOMAIN
 CHUNK = 64 * 1024
 CHUNKS = 8
 
-# Reports synchronously, so that what the page saw is at the server before the
-# event handler returns (the shell ends right after its last event).
+# The progress handler returns its report's promise: the shell lets the events
+# it emitted before its exit finish at their pages, so the last one's report
+# reaches the server before the shell ends.
 UPDATE_PAGE = """
 <script>
-function reportNow(kind, data) {
-  const request = new XMLHttpRequest();
-  request.open('POST', '/report', false);
-  request.setRequestHeader('Content-Type', 'application/json');
-  request.send(JSON.stringify({kind, data}));
-}
+// One report after the other, in the order the page saw the events.
+let reported = Promise.resolve();
+const reportInOrder = (kind, data) => (reported = reported.then(() => report(kind, data)));
 addEventListener('load', async () => {
-  await shellBridge.listen('desktop-update-progress', (event) => reportNow('progress', event.payload));
+  await shellBridge.listen('desktop-update-progress', (event) => reportInOrder('progress', event.payload));
   try {
-    reportNow('result', {ok: true, value: await shellBridge.invoke('install_desktop_update', %(args)s)});
+    reportInOrder('result', {ok: true, value: await shellBridge.invoke('install_desktop_update', %(args)s)});
   } catch (error) {
-    reportNow('result', {ok: false, error, type: typeof error});
+    reportInOrder('result', {ok: false, error, type: typeof error});
   }
 });
 </script>

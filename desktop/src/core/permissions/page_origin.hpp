@@ -6,9 +6,6 @@
 
 namespace quorin {
 
-// The address under which the page view serves the built-in web files.
-inline constexpr std::string_view kBuiltInContentAddress = "quorin://localhost";
-
 enum class OriginKind { BuiltIn, Remote };
 
 struct PageOrigin {
@@ -16,8 +13,8 @@ struct PageOrigin {
   std::string_view url;  // the top-level page URL
 };
 
-// Built-in content is the built-in address itself or anything below
-// "quorin://localhost/"; every other URL is a remote page.
+// Built-in content is a page under the built-in content address
+// (is_built_in_content_address); every other URL is a remote page.
 PageOrigin page_origin_of(std::string_view top_level_url);
 
 }  // namespace quorin

@@ -15,7 +15,7 @@ using nlohmann::json;
 
 constexpr char kCallRefused[] = "call refused: it does not carry this shell's call key";
 constexpr char kDeliverScript[] =
-    "if (typeof window.__shellBridgeDeliver === 'function') window.__shellBridgeDeliver(event, payload);";
+    "if (typeof window.__shellBridgeDeliver === 'function') return window.__shellBridgeDeliver(event, payload);";
 
 // Compares without an early exit, so the time taken says nothing about the key.
 bool same_key(std::string_view presented, std::string_view expected) {

@@ -26,7 +26,9 @@ TEST(WindowOrigin, SchemeHostAndANonDefaultPort) {
       {"quorin://localhost/index.html", "quorin://localhost"},
       {"not an address", ""},
       {"://host/", ""},
-      {"https:///path", ""},
+      // Special schemes skip extra slashes before the host (URL Standard).
+      {"https:///path", "https://path"},
+      {"https://", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);

@@ -53,23 +53,27 @@
     });
   }
 
+  // Returns a promise that settles once every handler has finished, so that
+  // the shell can let the last events of a session reach their pages.
   function deliver(event, payloadText) {
     let payload;
     try {
       payload = parse(payloadText);
     } catch (error) {
-      return;
+      return undefined;
     }
+    const running = [];
     for (const [id, listener] of listeners) {
       if (listener.event !== event) continue;
       try {
-        listener.handler({ event, id, payload });
+        running.push(Promise.resolve(listener.handler({ event, id, payload })));
       } catch (error) {
         setTimeout(() => {
           throw error;
         });
       }
     }
+    return Promise.allSettled(running).then(() => undefined);
   }
   // The shell hands events over through this one entry point.
   Object.defineProperty(window, "__shellBridgeDeliver", { value: deliver, writable: false, configurable: false });
