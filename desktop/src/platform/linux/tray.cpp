@@ -102,6 +102,8 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const std::string& identifier
   // A StatusNotifierItem that carries only a menu opens it on a left click
   // too; no separate activate target is set, so a left click does nothing else.
   app_indicator_set_menu(impl->indicator, GTK_MENU(impl->menu));
+  // No title or tooltip is set: the item's title stays the library's default,
+  // the application's name.
   app_indicator_set_status(impl->indicator, APP_INDICATOR_STATUS_ACTIVE);
   return std::unique_ptr<TrayIcon>(new TrayIcon(std::move(impl)));
 }

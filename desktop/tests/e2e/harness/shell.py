@@ -71,6 +71,8 @@ class Shell:
         return self.window
 
     def window_info(self):
+        if not self.running():
+            raise RuntimeError(f"the shell ended with {self.process.returncode}: {self.stderr()}")
         out = self.desktop.x(["xwininfo", "-id", str(self.window)])
         info = {}
         for key, pattern in (("x", r"Absolute upper-left X:\s+(-?\d+)"), ("y", r"Absolute upper-left Y:\s+(-?\d+)"),

@@ -64,8 +64,12 @@ class TrayItem:
         menu_path = self.properties()["Menu"]
         for identifier, entry_label, _ in self.menu_entries():
             if entry_label == label:
-                self.tray._call(self.name, menu_path, MENU_INTERFACE, "Event",
-                                GLib.Variant("(isvu)", (identifier, "clicked", GLib.Variant("i", 0),
-                                                        int(time.time()))), None)
+                # Sent without waiting for the answer: a click on "quit" ends
+                # the shell before it replies. Tests wait for the click's effect.
+                self.tray.bus.call(self.name, menu_path, MENU_INTERFACE, "Event",
+                                   GLib.Variant("(isvu)", (identifier, "clicked", GLib.Variant("i", 0),
+                                                           int(time.time()))),
+                                   None, Gio.DBusCallFlags.NONE, -1, None, None)
+                self.tray.bus.flush_sync(None)
                 return
         raise KeyError(label)
