@@ -9,7 +9,8 @@ build_packages=(
   libcurl4-openssl-dev libssl-dev libbrotli-dev libpng-dev libidn2-dev
   nlohmann-json3-dev libasio-dev
 )
-run_packages=(xvfb xauth imagemagick dbus dbus-x11 at-spi2-core)
+# A CJK font, so that the product's Chinese texts show where the desktop has none.
+run_packages=(xvfb xauth imagemagick dbus dbus-x11 at-spi2-core fonts-wqy-microhei)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   openbox xdotool x11-utils wmctrl

@@ -20,8 +20,11 @@ new MutationObserver((_, observer) => {
   observer.disconnect();
   const box = [...document.querySelectorAll('*')].find((element) =>
       element.children.length === 0 && element.textContent.includes(%s)).getBoundingClientRect();
-  fetch('/report', {method: 'POST', headers: {'Content-Type': 'application/json'},
-        body: JSON.stringify({kind: 'card', data: {top: box.top, at: performance.now()}})});
+  const at = performance.now();
+  // Reported once the card has been painted, for the screenshot.
+  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() =>
+    fetch('/report', {method: 'POST', headers: {'Content-Type': 'application/json'},
+          body: JSON.stringify({kind: 'card', data: {top: box.top, at}})}))));
 }).observe(document.documentElement, {childList: true, subtree: true, characterData: true});
 </script>
 """ % (json.dumps(CARD_HEADING), json.dumps(CARD_HEADING))
