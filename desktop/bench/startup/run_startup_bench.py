@@ -32,25 +32,17 @@ from pathlib import Path
 
 E2E_DIR = Path(__file__).resolve().parents[2] / "tests" / "e2e"
 sys.path.insert(0, str(E2E_DIR))
-sys.path.insert(1, str(Path(__file__).resolve().parent))
 
 from harness.desktop import Desktop  # noqa: E402
 from harness.network import CONNECT_HOST, Network  # noqa: E402
 from harness.shell import Shell  # noqa: E402
 from harness.web_server import WebServer  # noqa: E402
-from startup_figures import (FLOOR, PROGRAMS, SHELL, Start, phases_of, print_summary,  # noqa: E402
-                             summarise)
+from startup_figures import FLOOR, PROGRAMS, SHELL, Start, print_summary, summarise  # noqa: E402
 from process_tree import end_tree, tree_memory  # noqa: E402
 
 CONNECT_URL = f"https://{CONNECT_HOST}/"
-# The connect page: reports its load, with the page's own navigation timing
-# (which splits the time into phases), then stays as it is.
-CONNECT_PAGE = """<h1>connect</h1><script>
-addEventListener('load', () => report('load', {
-  timeOrigin: performance.timeOrigin,
-  navigation: performance.getEntriesByType('navigation')[0].toJSON(),
-}));
-</script>"""
+# The connect page: reports its load, then stays as it is.
+CONNECT_PAGE = "<h1>connect</h1><script>addEventListener('load', () => report('load', location.href));</script>"
 LOAD_REPORT = "load"
 
 DEFAULT_ROUNDS = 20
@@ -98,7 +90,6 @@ class Bench:
         # A short path: the shell's hand-over socket lives here.
         runtime_dir = Path(tempfile.mkdtemp(prefix="qsb-"))
         self.web.clear_reports()
-        exec_wall = time.time()
         exec_time = time.monotonic()
         launched = Shell(self.binaries[program], self.desktop, directory, self.arguments[program], runtime_dir)
         try:
@@ -108,8 +99,7 @@ class Bench:
         finally:
             end_tree(launched)
             shutil.rmtree(runtime_dir, ignore_errors=True)
-        return Start(program=program, round=round_number, load_s=report["arrived"] - exec_time,
-                     phases_s=phases_of(report["data"], exec_wall), **memory)
+        return Start(program=program, round=round_number, load_s=report["arrived"] - exec_time, **memory)
 
     def _wait_load(self, launched, program):
         try:

@@ -1,5 +1,5 @@
-"""The figures of the start-up benchmark: one start's measurements, the
-phases of its time, and the paired comparison of the shell with the floor."""
+"""The figures of the start-up benchmark: one start's measurements and the
+paired comparison of the shell with the floor."""
 
 import statistics
 from dataclasses import dataclass, field
@@ -10,16 +10,6 @@ PROGRAMS = (SHELL, FLOOR)
 TIME_RATIO_GOAL = 1.05
 PSS_DIFFERENCE_GOAL_MIB = 8.0
 KIB_PER_MIB = 1024.0
-MS_PER_S = 1000.0
-
-# The phases of exec -> load report, from the page's navigation timing
-# (milliseconds since its time origin, the start of the navigation):
-#   start     exec -> navigation start: process start-up, toolkit, window, web
-#             view, until the web process begins the navigation
-#   fetch     navigation start -> response end: name lookup, TLS, request
-#   document  response end -> load event: parse, page scripts, rendering
-#   report    load event -> the report reaching the server
-PHASES = ("start", "fetch", "document", "report")
 
 
 @dataclass
@@ -27,11 +17,10 @@ class Start:
     program: str
     round: int
     load_s: float
-    phases_s: dict
     pss_kib: int
     pss_anon_kib: int
     pss_shmem_kib: int
-    processes_kib: dict = field(default_factory=dict)
+    processes_kib: dict = field(default_factory=dict)  # command name -> PSS
 
     @property
     def pss_mib(self):
@@ -42,58 +31,35 @@ class Start:
         return (self.pss_anon_kib + self.pss_shmem_kib) / KIB_PER_MIB
 
 
-def phases_of(load_report, exec_wall_s):
-    """Splits the time to the report along the page's navigation timing;
-    the wall-clock exec time anchors the page's time origin."""
-    navigation = load_report["navigation"]
-    navigation_start_s = load_report["timeOrigin"] / MS_PER_S - exec_wall_s
-    response_end_s = navigation["responseEnd"] / MS_PER_S
-    load_event_s = navigation["loadEventStart"] / MS_PER_S
-    return {"start": navigation_start_s, "fetch": response_end_s, "document": load_event_s - response_end_s,
-            "load_event_s": navigation_start_s + load_event_s}
+# How the two starts of a round are compared: (name of the figure, combine).
+RATIO = ("paired_ratio_median", lambda shell, floor: shell / floor)
+DIFFERENCE = ("paired_difference_median", lambda shell, floor: shell - floor)
 
 
-def _median(values):
-    return statistics.median(list(values))
+def _compare(pairs, measure, pairing):
+    """Both medians and the median of the paired figures of one measure."""
+    name, combine = pairing
+    figures = {f"{program}_median": statistics.median(measure(pair[program]) for pair in pairs)
+               for program in PROGRAMS}
+    return {**figures, name: statistics.median(combine(measure(pair[SHELL]), measure(pair[FLOOR])) for pair in pairs)}
 
 
-def _paired(pairs, measure, combine):
-    return _median(combine(measure(pair[SHELL]), measure(pair[FLOOR])) for pair in pairs)
-
-
-def _report_phase(start):
-    return start.load_s - start.phases_s["load_event_s"]
-
-
-def _phase(start, name):
-    return _report_phase(start) if name == "report" else start.phases_s[name]
+def _pss_by_process(starts):
+    names = sorted({name for start in starts for name in start.processes_kib})
+    return {name: statistics.median(start.processes_kib.get(name, 0) / KIB_PER_MIB for start in starts)
+            for name in names}
 
 
 def summarise(pairs):
-    difference = lambda shell, floor: shell - floor  # noqa: E731
-    ratio = lambda shell, floor: shell / floor  # noqa: E731
-    time_ratio = _paired(pairs, lambda start: start.load_s, ratio)
-    pss_difference = _paired(pairs, lambda start: start.pss_mib, difference)
+    load = _compare(pairs, lambda start: start.load_s, RATIO)
+    pss = _compare(pairs, lambda start: start.pss_mib, DIFFERENCE)
     return {
         "rounds": len(pairs),
-        "load_s": {**{f"{program}_median": _median(pair[program].load_s for pair in pairs) for program in PROGRAMS},
-                   "paired_ratio_median": time_ratio, "goal_ratio": TIME_RATIO_GOAL,
-                   "met": time_ratio <= TIME_RATIO_GOAL},
-        "pss_mib": {**{f"{program}_median": _median(pair[program].pss_mib for pair in pairs) for program in PROGRAMS},
-                    "paired_difference_median": pss_difference, "goal_difference": PSS_DIFFERENCE_GOAL_MIB,
-                    "met": pss_difference <= PSS_DIFFERENCE_GOAL_MIB},
-        "pss_anon_shmem_mib": {
-            **{f"{program}_median": _median(pair[program].pss_anon_shmem_mib for pair in pairs)
-               for program in PROGRAMS},
-            "paired_difference_median": _paired(pairs, lambda start: start.pss_anon_shmem_mib, difference)},
-        "phases_s": {name: {**{f"{program}_median": _median(_phase(pair[program], name) for pair in pairs)
-                               for program in PROGRAMS},
-                            "paired_difference_median": _paired(pairs, lambda start: _phase(start, name), difference)}
-                     for name in PHASES},
-        "pss_by_process_mib": {
-            program: {name: {"median": _median(pair[program].processes_kib.get(name, 0) / KIB_PER_MIB for pair in pairs)}
-                      for name in sorted({n for pair in pairs for n in pair[program].processes_kib})}
-            for program in PROGRAMS},
+        "load_s": {**load, "goal_ratio": TIME_RATIO_GOAL, "met": load["paired_ratio_median"] <= TIME_RATIO_GOAL},
+        "pss_mib": {**pss, "goal_difference": PSS_DIFFERENCE_GOAL_MIB,
+                    "met": pss["paired_difference_median"] <= PSS_DIFFERENCE_GOAL_MIB},
+        "pss_anon_shmem_mib": _compare(pairs, lambda start: start.pss_anon_shmem_mib, DIFFERENCE),
+        "pss_by_process_mib": {program: _pss_by_process([pair[program] for pair in pairs]) for program in PROGRAMS},
     }
 
 
@@ -109,9 +75,6 @@ def print_summary(summary):
           f" (goal <= {pss['goal_difference']:.0f} MiB: {verdict[pss['met']]})")
     print(f"  of it anon+shmem shell median {anon['shell_median']:.1f} MiB, floor median {anon['floor_median']:.1f} MiB,"
           f" median paired difference {anon['paired_difference_median']:+.1f} MiB")
-    print("phases (median s)  " + ", ".join(
-        f"{name}: shell {p['shell_median']:.3f} floor {p['floor_median']:.3f} paired {p['paired_difference_median']:+.3f}"
-        for name, p in summary["phases_s"].items()))
     for program, sizes in summary["pss_by_process_mib"].items():
         print(f"  {program} PSS by process (median MiB): "
-              + ", ".join(f"{name} {size['median']:.1f}" for name, size in sizes.items()))
+              + ", ".join(f"{name} {size:.1f}" for name, size in sizes.items()))
