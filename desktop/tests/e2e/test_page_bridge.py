@@ -29,7 +29,6 @@ const calls = {
 async function probe() {
   const results = {};
   for (const [name, call] of Object.entries(calls)) {
-    report('calling', name);
     try {
       results[name] = {ok: true, value: await call()};
     } catch (error) {
@@ -60,8 +59,17 @@ def _probe(shell_launch, web, host, url):
     return shell, web.wait_report("probe", timeout=60)["data"]
 
 
+FRAME = "<script>report('frame', typeof window.shellBridge);</script>"
+
+
 def test_an_admitted_page_reaches_the_commands(launch, web):
-    _, results = _probe(launch, web, CONNECT_HOST, "")
+    web.page(CONNECT_HOST, "/frame", FRAME)
+    web.page(CONNECT_HOST, "/", PROBE + "<iframe src='/frame'></iframe>")
+    shell = launch()
+    shell.wait_window()
+    results = web.wait_report("probe", timeout=60)["data"]
+    # Pages in frames get no bridge.
+    assert web.wait_report("frame")["data"] == "undefined"
     assert results["version"] == {"ok": True, "value": "1.1.5"}
     assert _rejected(results["missingLink"],
                      "invalid args `link` for command `desktop_notify`: "
