@@ -122,7 +122,7 @@ addEventListener('load', async () => {
   const seen = [];
   const stop = await shellBridge.listen('page-event', (event) => seen.push(event.payload));
   report('step', 'listening');
-  await shellBridge.emit('page-event', {n: 1, text: '<\/script><b>&'});
+  await shellBridge.emit('page-event', {n: 1, text: '<\\/script><b>&'});
   report('step', 'emitted');
   await shellBridge.emitTo('main', 'page-event', 'two');
   report('step', 'emitted to main');
@@ -196,7 +196,7 @@ def _title_bar_shell(launch, web, host):
     return shell
 
 
-def test_title_bar_buttons_and_drag_area(launch, web, desktop, tray):
+def test_title_bar_buttons_and_drag_area(launch, web, desktop):
     shell = _title_bar_shell(launch, web, CONNECT_HOST)
 
     _click(desktop, shell, 1170, 16)  # □
@@ -219,7 +219,7 @@ def test_title_bar_buttons_and_drag_area(launch, web, desktop, tray):
     _click(desktop, shell, 1120, 16)  # —
     assert web.wait_report("min")["data"] == "ok"
     wait_until(lambda: "_NET_WM_STATE_HIDDEN" in shell.net_wm_state(), what="minimised")
-    tray.wait_for_item().click("打开澈屿数字云")
+    assert launch(runtime_dir=shell.runtime_dir).wait_exit(timeout=60) == 0  # a second launch restores it
     wait_until(shell.is_viewable, what="restored")
 
     _click(desktop, shell, 1220, 16)  # ×

@@ -70,10 +70,18 @@ class Shell:
         self.window = ids[0]
         return self.window
 
-    def window_info(self):
+    def _xwininfo(self):
         if not self.running():
             raise RuntimeError(f"the shell ended with {self.process.returncode}: {self.stderr()}")
-        out = self.desktop.x(["xwininfo", "-id", str(self.window)])
+        # While the window manager takes a window on or off the screen it
+        # creates or destroys the frame that xwininfo also asks about; such a
+        # passing error is asked again.
+        result = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.desktop.env,
+                                capture_output=True, text=True)
+        return result.stdout if result.returncode == 0 else None
+
+    def window_info(self):
+        out = wait_until(self._xwininfo, timeout=10, what="the window's geometry")
         info = {}
         for key, pattern in (("x", r"Absolute upper-left X:\s+(-?\d+)"), ("y", r"Absolute upper-left Y:\s+(-?\d+)"),
                              ("width", r"Width:\s+(\d+)"), ("height", r"Height:\s+(\d+)")):

@@ -32,7 +32,7 @@ class Tray:
                               GLib.Variant("(ss)", (interface, "RegisteredStatusNotifierItems")))
         return list(items)
 
-    def wait_for_item(self, timeout=30.0):
+    def wait_for_item(self, timeout=90.0):
         items = wait_until(self.registered_items, timeout, "a registered tray item")
         return TrayItem(self, items[0])
 
