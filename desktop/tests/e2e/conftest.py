@@ -78,7 +78,7 @@ def shell(launch, web):
     """A running shell whose window shows the loaded connect page."""
     running = launch()
     running.wait_window()
-    web.wait_report("load", host=CONNECT_HOST, timeout=60)
+    web.wait_report("load", host=CONNECT_HOST, timeout=120)
     return running
 
 

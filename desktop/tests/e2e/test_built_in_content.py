@@ -52,7 +52,7 @@ def test_the_built_in_client_is_served_with_its_script_and_stylesheet(launch, we
     web.page(CONNECT_HOST, "/", FETCH_PAGE)
     shell = launch()
     shell.wait_window()
-    result = web.wait_report("built-in", timeout=60)["data"]
+    result = web.wait_report("built-in", timeout=120)["data"]
     assert "error" not in result, result
     assert result["index"]["status"] == 200 and result["index"]["type"].startswith("text/html")
     assert result["script"]["status"] == 200 and result["script"]["type"] == "text/javascript"

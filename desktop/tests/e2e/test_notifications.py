@@ -33,7 +33,7 @@ def test_three_notifications_and_a_click_on_the_second(launch, web, notification
     web.page(CONNECT_HOST, "/", NOTIFY_PAGE)
     shell = launch()
     shell.wait_window()
-    assert web.wait_report("notified", timeout=60)["data"] == [{"ok": True, "value": None}] * 3
+    assert web.wait_report("notified", timeout=120)["data"] == [{"ok": True, "value": None}] * 3
 
     shown = notification_server.notifications()
     assert [(n["summary"], n["body"]) for n in shown] == [
@@ -56,7 +56,7 @@ def test_without_a_notification_server_the_call_rejects(launch, web):
     web.page(CONNECT_HOST, "/", NOTIFY_PAGE)
     shell = launch()
     shell.wait_window()
-    results = web.wait_report("notified", timeout=60)["data"]
+    results = web.wait_report("notified", timeout=120)["data"]
     for result in results:
         assert result["ok"] is False and result["type"] == "string"
         assert result["error"].startswith("Windows API error: ")

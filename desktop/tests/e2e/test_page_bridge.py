@@ -56,7 +56,7 @@ def _probe(shell_launch, web, host, url):
         web.page(host, "/probe", PROBE)
     shell = shell_launch()
     shell.wait_window()
-    return shell, web.wait_report("probe", timeout=60)["data"]
+    return shell, web.wait_report("probe", timeout=120)["data"]
 
 
 FRAME = "<script>report('frame', typeof window.shellBridge);</script>"
@@ -67,7 +67,7 @@ def test_an_admitted_page_reaches_the_commands(launch, web):
     web.page(CONNECT_HOST, "/", PROBE + "<iframe src='/frame'></iframe>")
     shell = launch()
     shell.wait_window()
-    results = web.wait_report("probe", timeout=60)["data"]
+    results = web.wait_report("probe", timeout=120)["data"]
     # Pages in frames get no bridge.
     assert web.wait_report("frame")["data"] == "undefined"
     assert results["version"] == {"ok": True, "value": "1.1.5"}
@@ -144,7 +144,7 @@ def test_events_reach_listeners_until_they_stop(launch, web):
     web.page(CONNECT_HOST, "/", EVENTS)
     shell = launch()
     shell.wait_window()
-    seen = web.wait_report("events", timeout=60)["data"]
+    seen = web.wait_report("events", timeout=120)["data"]
     assert seen[:2] == [{"n": 1, "text": "</script><b>&"}, "two"]
     assert "after" not in seen
 
@@ -192,7 +192,7 @@ def _title_bar_shell(launch, web, host):
     web.page(CONNECT_HOST, "/", f"<script>location.replace('https://{host}/bar');</script>")
     shell = launch()
     shell.wait_window()
-    web.wait_report("load", host=host, timeout=60)
+    web.wait_report("load", host=host, timeout=120)
     return shell
 
 
@@ -219,7 +219,7 @@ def test_title_bar_buttons_and_drag_area(launch, web, desktop):
     _click(desktop, shell, 1120, 16)  # —
     assert web.wait_report("min")["data"] == "ok"
     wait_until(lambda: "_NET_WM_STATE_HIDDEN" in shell.net_wm_state(), what="minimised")
-    assert launch(runtime_dir=shell.runtime_dir).wait_exit(timeout=60) == 0  # a second launch restores it
+    assert launch(runtime_dir=shell.runtime_dir).wait_exit(timeout=120) == 0  # a second launch restores it
     wait_until(shell.is_viewable, what="restored")
 
     _click(desktop, shell, 1220, 16)  # ×

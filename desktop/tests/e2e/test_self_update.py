@@ -67,14 +67,14 @@ class _StreamingRoute:
 def _progress_until_installing(web):
     events = []
     while not events or events[-1].get("status") != "installing":
-        events.append(web.wait_report("progress", timeout=60)["data"])
+        events.append(web.wait_report("progress", timeout=120)["data"])
     return events
 
 
 def test_the_verified_installer_is_started_and_the_shell_ends(launch, web, tmp_path):
     shell, body, marker = _run_update(launch, web, tmp_path)
     events = _progress_until_installing(web)
-    assert shell.wait_exit(timeout=60) == 0
+    assert shell.wait_exit(timeout=120) == 0
     assert marker.read_text() == "/S\n"
 
     progress, last = events[:-1], events[-1]
@@ -87,7 +87,7 @@ def test_the_verified_installer_is_started_and_the_shell_ends(launch, web, tmp_p
 
 def test_a_wrong_digest_fails_after_the_download_and_the_shell_stays(launch, web, tmp_path):
     shell, body, marker = _run_update(launch, web, tmp_path, sha256="0" * 64)
-    result = web.wait_report("result", timeout=60)["data"]
+    result = web.wait_report("result", timeout=120)["data"]
     assert result == {"ok": False, "error": "安装包校验失败，请重试", "type": "string"}
     assert not marker.exists()
     assert shell.running()

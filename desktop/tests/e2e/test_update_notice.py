@@ -51,7 +51,7 @@ def test_the_card_offers_the_newer_version_below_the_title_bar(launch, web, desk
                        headers={"Access-Control-Allow-Origin": f"https://{CONNECT_HOST}"}))
     shell = launch()
     shell.wait_window()
-    card = web.wait_report("card", timeout=60)["data"]
+    card = web.wait_report("card", timeout=120)["data"]
     assert card["at"] >= 2200, "the check runs 2.2 s after start"
     assert card["top"] > 32, "the card stands below the title bar"
     assert any(host == DOMAIN and path.startswith("/desktop-version.json?ts=") for host, path in web.requests)

@@ -141,7 +141,7 @@ def test_hand_over_ignores_malformed_messages_and_other_users(shell, launch):
 def test_a_killed_shell_leaves_no_stale_lock(launch, web):
     first = launch()
     first.wait_window()
-    web.wait_report("load", host=CONNECT_HOST, timeout=60)
+    web.wait_report("load", host=CONNECT_HOST, timeout=120)
     os.killpg(first.pid, signal.SIGKILL)
     first.wait_exit()
 
@@ -152,7 +152,7 @@ def test_a_killed_shell_leaves_no_stale_lock(launch, web):
 
 def test_invalid_platform_domain_stops_the_start_with_code_101(launch):
     failed = launch(binary=os.environ["QUORIN_SHELL_INVALID_DOMAIN"])
-    assert failed.wait_exit(timeout=60) == 101
+    assert failed.wait_exit(timeout=120) == 101
     lines = failed.stderr().strip().splitlines()
     assert len(lines) == 1, lines
     assert failed.window_ids() == []

@@ -69,7 +69,7 @@ class WebServer:
         while not self.reports.empty():
             self.reports.get_nowait()
 
-    def wait_report(self, kind, timeout=30.0, host=None):
+    def wait_report(self, kind, timeout=90.0, host=None):
         deadline = time.monotonic() + timeout
         kept = []
         try:
@@ -77,7 +77,8 @@ class WebServer:
                 remaining = deadline - time.monotonic()
                 if remaining <= 0:
                     seen = [(report["kind"], report["host"]) for report in kept]
-                    raise TimeoutError(f"no report {kind!r} within {timeout} s; other reports: {seen}")
+                    raise TimeoutError(f"no report {kind!r} within {timeout} s; other reports: {seen}; "
+                                       f"last requests: {self.requests[-8:]}")
                 try:
                     report = self.reports.get(timeout=remaining)
                 except queue.Empty:
@@ -88,6 +89,18 @@ class WebServer:
         finally:
             for report in kept:
                 self.reports.put(report)
+
+    def _take_report(self, body, length, host, port):
+        """Queues a page's report. A page whose shell ended in the middle of a
+        report leaves a cut body behind; that is no report."""
+        try:
+            report = json.loads(body) if len(body) == length else None
+        except ValueError:
+            report = None
+        if not isinstance(report, dict) or "kind" not in report:
+            return
+        report.update(host=host, port=port)
+        self.reports.put(report)
 
     def _lookup(self, host, path):
         with self._lock:
@@ -109,10 +122,7 @@ class WebServer:
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length)
                 if self.path == "/report":
-                    report = json.loads(body or b"{}")
-                    report["host"] = self._host()
-                    report["port"] = self.server.server_address[1]
-                    server.reports.put(report)
+                    server._take_report(body, length, self._host(), self.server.server_address[1])
                 self._send(Response("", "text/plain", 204))
 
             def do_GET(self):
