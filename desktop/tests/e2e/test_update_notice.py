@@ -9,7 +9,7 @@ from conftest import keep_artifact
 from harness.network import CONNECT_HOST, DOMAIN
 from harness.web_server import Response
 
-DIST = Path(os.environ.get("QUORIN_DIST", Path(__file__).resolve().parents[3] / "dist"))
+DIST = Path(os.environ["QUORIN_DIST"])
 CARD_HEADING = "发现桌面端新版本 1.1.6"
 
 # Added to the served entry page: reports once the card's heading is shown.
