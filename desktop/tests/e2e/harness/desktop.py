@@ -23,11 +23,21 @@ class Desktop:
         self.env = {**os.environ, "DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
                     "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"}
         self.env.pop("WAYLAND_DISPLAY", None)
-        self._spawn(["openbox", "--sm-disable"], "openbox")
-        wait_until(lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
-                   what="the window manager")
+        wait_until(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0,
+                   what="the X server to accept connections")
+        self._start_window_manager()
         self._spawn([sys.executable, str(HERE / "sni_watcher.py")], "sni-watcher")
         wait_until(lambda: self.bus_has_name("org.kde.StatusNotifierWatcher"), what="the tray watcher")
+
+    def _start_window_manager(self):
+        window_manager = self._spawn(["openbox", "--sm-disable"], "openbox")
+
+        def managing():
+            if window_manager.poll() is not None:
+                raise RuntimeError(f"openbox ended: {(self.directory / 'openbox.log').read_text()}")
+            return "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+
+        wait_until(managing, timeout=60, what="the window manager")
 
     def _spawn(self, command, name, env=None):
         log = open(self.directory / f"{name}.log", "wb")
