@@ -19,6 +19,8 @@ let reported = Promise.resolve();
 const reportInOrder = (kind, data) => (reported = reported.then(() => report(kind, data)));
 addEventListener('load', async () => {
   await shellBridge.listen('desktop-update-progress', (event) => reportInOrder('progress', event.payload));
+  // The connection to the server is open before the download starts.
+  await report('ready');
   try {
     reportInOrder('result', {ok: true, value: await shellBridge.invoke('install_desktop_update', %(args)s)});
   } catch (error) {

@@ -34,7 +34,7 @@ def test_window_has_the_fixed_attributes(shell, tray, desktop, tmp_path):
     info = shell.window_info()
     assert info["width"] >= 960 and info["height"] >= 600
 
-    item = tray.wait_for_item()
+    item = tray.wait_for_item(shell)
     assert [(label, enabled) for _, label, enabled in item.menu_entries()] == [(SHOW, True), (QUIT, True)]
     properties = item.properties()
     assert "ToolTip" not in properties
@@ -60,7 +60,7 @@ def _rgba_of_png(png):
 
 
 def test_close_request_hides_and_show_brings_it_back(shell, tray, web):
-    item = tray.wait_for_item()
+    item = tray.wait_for_item(shell)
     shell.close_request()
     wait_until(lambda: not shell.is_viewable(), what="the window to hide")
     assert shell.running()
@@ -74,7 +74,7 @@ def test_close_request_hides_and_show_brings_it_back(shell, tray, web):
 
 
 def test_minimised_then_hidden_comes_back_restored(shell, tray, desktop):
-    item = tray.wait_for_item()
+    item = tray.wait_for_item(shell)
     desktop.x(["xdotool", "windowminimize", str(shell.window)])
     wait_until(lambda: "_NET_WM_STATE_HIDDEN" in shell.net_wm_state(), what="the window to minimise")
     shell.close_request()
@@ -87,7 +87,7 @@ def test_minimised_then_hidden_comes_back_restored(shell, tray, desktop):
 
 
 def test_quit_ends_the_process_with_code_0_while_hidden(shell, tray):
-    item = tray.wait_for_item()
+    item = tray.wait_for_item(shell)
     shell.close_request()
     wait_until(lambda: not shell.is_viewable(), what="the window to hide")
     item.click(QUIT)

@@ -32,9 +32,24 @@ class Tray:
                               GLib.Variant("(ss)", (interface, "RegisteredStatusNotifierItems")))
         return list(items)
 
-    def wait_for_item(self, timeout=90.0):
-        items = wait_until(self.registered_items, timeout, "a registered tray item")
-        return TrayItem(self, items[0])
+    def _owner_pid(self, bus_name):
+        (pid,) = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                            "GetConnectionUnixProcessID", GLib.Variant("(s)", (bus_name,)), "(u)")
+        return pid
+
+    def _item_of(self, pid):
+        for address in self.registered_items():
+            item = TrayItem(self, address)
+            try:
+                if self._owner_pid(item.name) == pid:
+                    return item
+            except GLib.Error:
+                pass  # an item whose process has just ended
+        return None
+
+    def wait_for_item(self, shell, timeout=90.0):
+        """The tray item of `shell` (items of shells that ended may linger)."""
+        return wait_until(lambda: self._item_of(shell.pid), timeout, "the shell's tray item")
 
 
 class TrayItem:
