@@ -29,15 +29,21 @@ class Desktop:
         self._spawn([sys.executable, str(HERE / "sni_watcher.py")], "sni-watcher")
         wait_until(lambda: self.bus_has_name("org.kde.StatusNotifierWatcher"), what="the tray watcher")
 
-    def _start_window_manager(self):
-        window_manager = self._spawn(["openbox", "--sm-disable"], "openbox")
+    def _start_window_manager(self, attempts=3):
+        # On a busy machine openbox now and then fails its first connection to
+        # a server that xdpyinfo has just reached; it is started again.
+        for attempt in range(attempts):
+            window_manager = self._spawn(["openbox", "--sm-disable"], f"openbox-{attempt}")
 
-        def managing():
-            if window_manager.poll() is not None:
-                raise RuntimeError(f"openbox ended: {(self.directory / 'openbox.log').read_text()}")
-            return "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+            def managing():
+                if window_manager.poll() is not None:
+                    return "ended"
+                return "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
 
-        wait_until(managing, timeout=60, what="the window manager")
+            if wait_until(managing, timeout=60, what="the window manager") is True:
+                return
+        log = (self.directory / f"openbox-{attempts - 1}.log").read_text()
+        raise RuntimeError(f"openbox did not start: {log}")
 
     def _spawn(self, command, name, env=None):
         log = open(self.directory / f"{name}.log", "wb")
