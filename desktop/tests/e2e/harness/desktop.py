@@ -7,6 +7,7 @@ import subprocess
 import sys
 from pathlib import Path
 
+from .lifetime import end_with_test_process
 from .waiting import wait_until
 
 SCREEN = (1920, 1080)
@@ -18,6 +19,13 @@ class Desktop:
         self.directory = directory
         directory.mkdir(parents=True, exist_ok=True)
         self._processes = []
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
         self.display = self._start_x_server()
         self.bus_address = self._start_bus()
         self.env = {**os.environ, "DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
@@ -48,7 +56,7 @@ class Desktop:
     def _spawn(self, command, name, env=None):
         log = open(self.directory / f"{name}.log", "wb")
         process = subprocess.Popen(command, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
-                                   start_new_session=True)
+                                   start_new_session=True, preexec_fn=end_with_test_process)
         self._processes.append(process)
         return process
 
@@ -57,7 +65,8 @@ class Desktop:
         log = open(self.directory / "xvfb.log", "wb")
         process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+            pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
+            preexec_fn=end_with_test_process)
         os.close(write_end)
         self._processes.append(process)
         with os.fdopen(read_end) as pipe:
@@ -69,7 +78,8 @@ class Desktop:
     def _start_bus(self):
         process = subprocess.Popen(["dbus-daemon", f"--config-file={HERE / 'session-bus.conf'}", "--nofork",
                                     "--print-address=1"],
-                                   stdout=subprocess.PIPE, start_new_session=True)
+                                   stdout=subprocess.PIPE, start_new_session=True,
+                                   preexec_fn=end_with_test_process)
         self._processes.append(process)
         return process.stdout.readline().decode().strip()
 

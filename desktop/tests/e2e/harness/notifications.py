@@ -7,6 +7,8 @@ from pathlib import Path
 
 from gi.repository import Gio, GLib
 
+from .lifetime import end_with_test_process
+
 SERVER = Path(__file__).resolve().parent.parent / "fake_notification_server.py"
 CONTROL = ("com.quorin.test.FakeNotifications", "/com/quorin/test/FakeNotifications",
            "com.quorin.test.FakeNotifications")
@@ -15,7 +17,8 @@ CONTROL = ("com.quorin.test.FakeNotifications", "/com/quorin/test/FakeNotificati
 class NotificationServer:
     def __init__(self, desktop, capabilities="actions,body,body-markup"):
         self.process = subprocess.Popen([sys.executable, str(SERVER), "--capabilities", capabilities],
-                                        env=desktop.env, stdout=subprocess.PIPE, start_new_session=True)
+                                        env=desktop.env, stdout=subprocess.PIPE, start_new_session=True,
+                                        preexec_fn=end_with_test_process)
         if self.process.stdout.readline().strip() != b"ready":
             raise RuntimeError("the fake notification server did not start")
         flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION

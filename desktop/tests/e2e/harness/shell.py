@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
+from .lifetime import end_with_test_process
 from .waiting import wait_until
 
 TITLE = "澈屿数字云"
@@ -27,7 +28,8 @@ class Shell:
         (directory / "tmp").mkdir(exist_ok=True)
         self.stderr_path = directory / f"shell-{len(list(directory.glob('shell-*.stderr')))}.stderr"
         self.process = subprocess.Popen([str(binary), *arguments], env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=open(self.stderr_path, "wb"), start_new_session=True)
+                                        stderr=open(self.stderr_path, "wb"), start_new_session=True,
+                                        preexec_fn=end_with_test_process)
 
     @property
     def pid(self):
