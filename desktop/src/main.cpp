@@ -14,6 +14,7 @@
 #include "build_settings.hpp"
 #include "core/app_context/app_context.hpp"
 #include "core/built_in_files/generated_table.hpp"
+#include "core/common/os_error.hpp"
 #include "platform/linux/app.hpp"
 #include "shell/page_commands.hpp"
 #include "shell/window_lifecycle.hpp"
@@ -61,8 +62,7 @@ std::optional<AppContext> build_context(std::vector<std::string> page_scripts) {
   const int created = pthread_create(&thread, &attributes, build_context_on_thread, &job);
   pthread_attr_destroy(&attributes);
   if (created != 0) {
-    fail_start(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created) + " (os error " +
-               std::to_string(created) + ")");
+    fail_start("unable to create thread with 8MiB stack: " + os_error_text(created));
     return std::nullopt;
   }
   pthread_setname_np(thread, kContextThreadName);

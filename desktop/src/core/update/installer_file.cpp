@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "core/update/os_error.hpp"
+#include "core/common/os_error.hpp"
 #include "core/update/update_texts.hpp"
 
 namespace quorin::update {

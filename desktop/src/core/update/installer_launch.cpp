@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "core/update/os_error.hpp"
+#include "core/common/os_error.hpp"
 
 extern char** environ;
 

@@ -6,15 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include "core/common/os_error.hpp"
 
 namespace quorin::platform {
 namespace {
 
 constexpr mode_t kPrivateMode = 0700;
 
-std::string os_error(const std::string& what, int code) {
-  return what + ": " + std::strerror(code) + " (os error " + std::to_string(code) + ")";
-}
+std::string os_error(const std::string& what, int code) { return what + ": " + os_error_text(code); }
 
 }  // namespace
 

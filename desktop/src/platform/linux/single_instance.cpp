@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/linux/runtime_directory.hpp"
+#include "core/common/os_error.hpp"
 
 namespace quorin::platform {
 namespace {
@@ -30,9 +31,7 @@ struct Header {
   std::uint32_t length;
 };
 
-std::string os_error(const std::string& what, int code) {
-  return what + ": " + std::strerror(code) + " (os error " + std::to_string(code) + ")";
-}
+std::string os_error(const std::string& what, int code) { return what + ": " + os_error_text(code); }
 
 void set_timeout(int fd, int option, int milliseconds) {
   timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-namespace quorin::update {
+namespace quorin {
 
 inline constexpr std::size_t kOsMessageBufferSize = 256;
 
@@ -17,4 +17,4 @@ inline std::string os_error_text(int error_number) {
   return std::string(message) + " (os error " + std::to_string(error_number) + ")";
 }
 
-}  // namespace quorin::update
+}  // namespace quorin
