@@ -7,6 +7,7 @@
 #include "core/built_in_files/built_in_content_type.hpp"
 #include "core/built_in_files/built_in_file_key.hpp"
 #include "core/built_in_files/text_decoding.hpp"
+#include "core/url/percent_encoding.hpp"
 
 namespace quorin {
 namespace {
@@ -34,7 +35,7 @@ std::string request_path_of(std::string_view raw_path) {
   if (raw_path.ends_with(kPathSeparator)) {
     raw_path.remove_suffix(1);
   }
-  std::string path = decode_utf8_with_replacement(percent_decode(raw_path));
+  std::string path = decode_utf8_with_replacement(url::percent_decode(raw_path));
   if (path.empty()) {
     return std::string(kEntryPagePath);
   }

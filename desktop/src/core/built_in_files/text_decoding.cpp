@@ -5,15 +5,7 @@
 namespace quorin {
 namespace {
 
-constexpr char kPercentSign = '%';
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-constexpr int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 enum class DecoderStep { Continue, CodePoint, Error, ErrorRestoreByte };
 
@@ -84,29 +76,6 @@ class Utf8Decoder {
 };
 
 }  // namespace
-
-std::string percent_decode(std::string_view input) {
-  // 1. Let output be an empty byte sequence.
-  std::string output;
-  output.reserve(input.size());
-  // 2. For each byte byte in input:
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    const char byte = input[i];
-    // 2.1. If byte is not 0x25 (%), then append byte to output.
-    // 2.2. Otherwise, if the next two bytes after byte in input are not ASCII
-    //      hex digits, append byte to output.
-    if (byte != kPercentSign || i + 2 >= input.size() || hex_value(input[i + 1]) < 0 ||
-        hex_value(input[i + 2]) < 0) {
-      output += byte;
-      continue;
-    }
-    // 2.3. Otherwise: append the byte the two hex digits name, and skip them.
-    output += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
-    i += 2;
-  }
-  // 3. Return output.
-  return output;
-}
 
 bool is_valid_utf8(std::string_view input) {
   Utf8Decoder decoder;

@@ -1,15 +1,11 @@
 #pragma once
-// Byte-level decoding used on request paths and served HTML: percent-decoding
-// (WHATWG URL) and UTF-8 decoding with replacement (WHATWG Encoding), where
-// every invalid sequence becomes U+FFFD.
+// UTF-8 decoding of request paths and served HTML with replacement (WHATWG
+// Encoding), where every invalid sequence becomes U+FFFD.
 
 #include <string>
 #include <string_view>
 
 namespace quorin {
-
-// https://url.spec.whatwg.org/#percent-decode
-std::string percent_decode(std::string_view input);
 
 // Whether `input` decodes as UTF-8 without a single error.
 bool is_valid_utf8(std::string_view input);

@@ -1,4 +1,5 @@
 #include "core/built_in_files/text_decoding.hpp"
+#include "core/url/percent_encoding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(PercentDecode, DecodesOnlyCompleteHexEscapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(percent_decode(c.input), c.output);
+    EXPECT_EQ(url::percent_decode(c.input), c.output);
   }
 }
 
