@@ -17,4 +17,9 @@ inline std::string os_error_text(int error_number) {
   return std::string(message) + " (os error " + std::to_string(error_number) + ")";
 }
 
+// The same, after what was being done: "cannot open X: <message> (os error N)".
+inline std::string os_error_text(const std::string& what, int error_number) {
+  return what + ": " + os_error_text(error_number);
+}
+
 }  // namespace quorin

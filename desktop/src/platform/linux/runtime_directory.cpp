@@ -13,25 +13,23 @@ namespace {
 
 constexpr mode_t kPrivateMode = 0700;
 
-std::string os_error(const std::string& what, int code) { return what + ": " + os_error_text(code); }
-
 }  // namespace
 
 Result<std::string> private_runtime_directory(const std::string& identifier) {
   const std::string directory = std::string(g_get_user_runtime_dir()) + "/" + identifier;
   if (g_mkdir_with_parents(g_get_user_runtime_dir(), kPrivateMode) != 0) {
-    return Error{os_error("cannot create " + std::string(g_get_user_runtime_dir()), errno)};
+    return Error{os_error_text("cannot create " + std::string(g_get_user_runtime_dir()), errno)};
   }
   if (mkdir(directory.c_str(), kPrivateMode) != 0 && errno != EEXIST) {
-    return Error{os_error("cannot create " + directory, errno)};
+    return Error{os_error_text("cannot create " + directory, errno)};
   }
   struct stat status {};
-  if (lstat(directory.c_str(), &status) != 0) return Error{os_error("cannot inspect " + directory, errno)};
+  if (lstat(directory.c_str(), &status) != 0) return Error{os_error_text("cannot inspect " + directory, errno)};
   if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid()) {
     return Error{directory + " is not a directory of this user"};
   }
   if ((status.st_mode & 077) != 0 && chmod(directory.c_str(), kPrivateMode) != 0) {
-    return Error{os_error("cannot make " + directory + " private", errno)};
+    return Error{os_error_text("cannot make " + directory + " private", errno)};
   }
   return directory;
 }

@@ -31,8 +31,6 @@ struct Header {
   std::uint32_t length;
 };
 
-std::string os_error(const std::string& what, int code) { return what + ": " + os_error_text(code); }
-
 void set_timeout(int fd, int option, int milliseconds) {
   timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, option, &limit, sizeof limit);
@@ -157,9 +155,9 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string&
   // The kernel drops the lock with the process, also after a crash.
   const std::string lock_path = *directory + "/" + identifier + kLockSuffix;
   instance->lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (instance->lock_fd_ < 0) return Error{os_error("cannot open " + lock_path, errno)};
+  if (instance->lock_fd_ < 0) return Error{os_error_text("cannot open " + lock_path, errno)};
   if (flock(instance->lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return Error{os_error("cannot lock " + lock_path, errno)};
+    if (errno != EWOULDBLOCK) return Error{os_error_text("cannot lock " + lock_path, errno)};
     instance->role_ = Role::Second;
     hand_over_to_running_instance(instance->socket_path_);
     return instance;
@@ -170,10 +168,10 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string&
   if (!address) return Error{"socket path too long: " + instance->socket_path_};
   unlink(instance->socket_path_.c_str());
   instance->listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (instance->listen_fd_ < 0) return Error{os_error("cannot create the hand-over socket", errno)};
+  if (instance->listen_fd_ < 0) return Error{os_error_text("cannot create the hand-over socket", errno)};
   if (bind(instance->listen_fd_, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       listen(instance->listen_fd_, SOMAXCONN) != 0) {
-    return Error{os_error("cannot listen on " + instance->socket_path_, errno)};
+    return Error{os_error_text("cannot listen on " + instance->socket_path_, errno)};
   }
   instance->watch_ = g_unix_fd_add(instance->listen_fd_, G_IO_IN,
                                    reinterpret_cast<GUnixFDSourceFunc>(&SingleInstance::on_connection),
