@@ -7,7 +7,7 @@ build_packages=(
   cmake g++ make pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
   libcurl4-openssl-dev libssl-dev libbrotli-dev libpng-dev libidn2-dev
-  nlohmann-json3-dev libasio-dev
+  nlohmann-json3-dev libasio-dev libsqlite3-dev
 )
 # A CJK font, so that the product's Chinese texts show where the desktop has none.
 run_packages=(xvfb xauth imagemagick dbus dbus-x11 at-spi2-core fonts-wqy-microhei)

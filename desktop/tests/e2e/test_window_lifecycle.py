@@ -10,10 +10,10 @@ from pathlib import Path
 
 from conftest import keep_artifact
 from harness.desktop import SCREEN
+from harness.icon_images import ICON, ico_image, rgba_of_png
 from harness.network import CONNECT_HOST
 from harness.waiting import wait_until
 
-ICON = Path(__file__).resolve().parents[2] / "icons" / "icon.ico"
 SHOW = "打开澈屿数字云"
 QUIT = "退出"
 
@@ -39,24 +39,8 @@ def test_window_has_the_fixed_attributes(shell, tray, desktop, tmp_path):
     properties = item.properties()
     assert "ToolTip" not in properties
     # The tray shows the 32 x 32 image of the program's icon group, unscaled.
-    assert _rgba_of_png(Path(properties["IconName"]).read_bytes()) == _rgba_of_png(_ico_image(ICON, 32))
+    assert rgba_of_png(Path(properties["IconName"]).read_bytes()) == rgba_of_png(ico_image(ICON, 32))
     keep_artifact(desktop.screenshot(tmp_path / "main-window.png"), "main-window.png")
-
-
-def _ico_image(path, size):
-    """The PNG image of one size from an ICO file's directory."""
-    data = path.read_bytes()
-    (count,) = struct.unpack_from("<H", data, 4)
-    for index in range(count):
-        width, _, _, _, _, _, length, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * index)
-        if (width or 256) == size:
-            return data[offset:offset + length]
-    raise KeyError(size)
-
-
-def _rgba_of_png(png):
-    return subprocess.run(["convert", "png:-", "-depth", "8", "rgba:-"], input=png, capture_output=True,
-                          check=True).stdout
 
 
 def test_close_request_hides_and_show_brings_it_back(shell, tray, web):

@@ -7,6 +7,7 @@ Result<AppContext> build_app_context(AppContextSources sources) {
   // The icon is loaded after the configuration is complete and before the
   // package record is made; without it the shell simply has no icon.
   auto icon = load_default_window_icon(sources.icon_resource, sources.system_icon_size);
+  auto icon_sizes = icon ? decode_icon_group_sizes(sources.icon_resource) : std::vector<WindowIcon>{};
   auto package = make_package_record(configuration);
   if (!package) return package.error();
   auto permissions = PermissionTable::build(configuration.platform_domain);
@@ -14,6 +15,7 @@ Result<AppContext> build_app_context(AppContextSources sources) {
   return AppContext{
       .configuration = std::move(configuration),
       .default_window_icon = std::move(icon),
+      .window_icon_sizes = std::move(icon_sizes),
       .package = std::move(package).value(),
       .permissions = std::move(permissions).value(),
       .built_in_files = sources.built_in_files,

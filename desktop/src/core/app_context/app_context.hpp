@@ -20,6 +20,9 @@ namespace quorin {
 struct AppContext {
   Configuration configuration;
   std::optional<WindowIcon> default_window_icon;
+  // The icon group at each of its sizes, for the window's icon; empty when
+  // there is no default window icon.
+  std::vector<WindowIcon> window_icon_sizes;
   PackageRecord package;
   PermissionTable permissions;
   const BuiltInFileTable* built_in_files = nullptr;

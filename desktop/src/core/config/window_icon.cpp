@@ -231,4 +231,19 @@ std::optional<WindowIcon> load_default_window_icon(std::span<const std::uint8_t>
   return std::move(icon).value();
 }
 
+std::vector<WindowIcon> decode_icon_group_sizes(std::span<const std::uint8_t> ico) {
+  auto entries = read_directory(ico);
+  if (!entries) return {};
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+  for (const auto& entry : *entries) sizes.emplace_back(entry.width, entry.height);
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  std::vector<WindowIcon> icons;
+  for (const auto& [width, height] : sizes) {
+    auto icon = decode_window_icon(ico, {static_cast<int>(width), static_cast<int>(height)});
+    if (icon) icons.push_back(std::move(icon).value());
+  }
+  return icons;
+}
+
 }  // namespace quorin

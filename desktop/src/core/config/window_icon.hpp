@@ -34,4 +34,9 @@ Result<WindowIcon> decode_window_icon(std::span<const std::uint8_t> ico, SystemI
 std::optional<WindowIcon> load_default_window_icon(std::span<const std::uint8_t> ico,
                                                    SystemIconSize system_size);
 
+// Every size the icon group holds, smallest first, each decoded as above at
+// its own size; sizes that do not decode are left out. Window managers and
+// task bars pick from these the one that fits their scale.
+std::vector<WindowIcon> decode_icon_group_sizes(std::span<const std::uint8_t> ico);
+
 }  // namespace quorin

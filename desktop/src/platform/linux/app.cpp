@@ -5,10 +5,12 @@
 
 #include "platform/linux/bridge.hpp"
 #include "platform/linux/built_in_scheme.hpp"
+#include "platform/linux/default_window_icon.hpp"
 #include "platform/linux/main_thread.hpp"
 #include "platform/linux/page_scripts.hpp"
 #include "platform/linux/runtime_directory.hpp"
 #include "platform/linux/single_instance.hpp"
+#include "platform/linux/web_data.hpp"
 
 namespace quorin::platform {
 namespace {
@@ -51,12 +53,13 @@ App::~App() {
   tray_icon_.reset();
   windows_.clear();
   bridge_.reset();
+  if (web_context_ != nullptr) g_object_unref(web_context_);
 }
 
 Result<Window*> App::create_window(const WindowAttributes& attributes) {
   if (windows_.contains(attributes.label)) return Error{"a window labelled " + attributes.label + " already exists"};
   WebKitUserContentManager* content = bridge_->content_manager_for(attributes.label);
-  auto window = Window::create(attributes, webkit_web_context_get_default(), content,
+  auto window = Window::create(attributes, web_context_, content,
                                [this](Window& target, WindowEvent& event) { dispatch_window_event(target, event); });
   if (!window) return window.error();
   Window* created = window->get();
@@ -142,6 +145,7 @@ Result<int> AppBuilder::run(AppContext context) {
   g_set_application_name(context.configuration.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Error{"failed to initialise GTK: cannot open the display"};
   App app(std::move(context));
+  set_default_window_icon(app.context().window_icon_sizes);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   app.main_loop_ = loop;
   app.command_handler_ = std::move(command_handler_);
@@ -164,7 +168,8 @@ Result<int> AppBuilder::run(AppContext context) {
     if ((*started)->role() == SingleInstance::Role::Second) return 0;
     single_instance = std::move(started).value();
   }
-  register_built_in_scheme(webkit_web_context_get_default(), *app.context().built_in_files, app.runtime(),
+  app.web_context_ = create_web_context(app.context().configuration.identifier);
+  register_built_in_scheme(app.web_context_, *app.context().built_in_files, app.runtime(),
                            app.context().configuration.connect_page_url());
 
   // 3. The setup step, once the loop is ready.

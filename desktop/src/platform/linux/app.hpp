@@ -57,6 +57,8 @@ class App final : public AppHandle {
   AppContext context_;
   AsyncRuntime& runtime_;
   std::string private_directory_;
+  // Made after the single-instance lock is held; see web_data.hpp.
+  WebKitWebContext* web_context_ = nullptr;
   std::unique_ptr<Bridge> bridge_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::unique_ptr<TrayIcon> tray_icon_;

@@ -15,10 +15,10 @@ constexpr mode_t kPrivateMode = 0700;
 
 }  // namespace
 
-Result<std::string> private_runtime_directory(const std::string& identifier) {
-  const std::string directory = std::string(g_get_user_runtime_dir()) + "/" + identifier;
-  if (g_mkdir_with_parents(g_get_user_runtime_dir(), kPrivateMode) != 0) {
-    return Error{os_error_text("cannot create " + std::string(g_get_user_runtime_dir()), errno)};
+Result<std::string> private_directory(const std::string& parent, const std::string& name) {
+  const std::string directory = parent + "/" + name;
+  if (g_mkdir_with_parents(parent.c_str(), kPrivateMode) != 0) {
+    return Error{os_error_text("cannot create " + parent, errno)};
   }
   if (mkdir(directory.c_str(), kPrivateMode) != 0 && errno != EEXIST) {
     return Error{os_error_text("cannot create " + directory, errno)};
@@ -31,7 +31,12 @@ Result<std::string> private_runtime_directory(const std::string& identifier) {
   if ((status.st_mode & 077) != 0 && chmod(directory.c_str(), kPrivateMode) != 0) {
     return Error{os_error_text("cannot make " + directory + " private", errno)};
   }
+  if (access(directory.c_str(), W_OK | X_OK) != 0) return Error{os_error_text("cannot write to " + directory, errno)};
   return directory;
+}
+
+Result<std::string> private_runtime_directory(const std::string& identifier) {
+  return private_directory(g_get_user_runtime_dir(), identifier);
 }
 
 }  // namespace quorin::platform

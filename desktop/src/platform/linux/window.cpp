@@ -1,5 +1,7 @@
 #include "platform/linux/window.hpp"
 
+#include "platform/linux/resize_borders.hpp"
+
 namespace quorin::platform {
 namespace {
 
@@ -55,7 +57,10 @@ Result<std::unique_ptr<Window>> Window::create(const WindowAttributes& attribute
 
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                 "user-content-manager", content, nullptr));
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
+  GtkWidget* body = GTK_WIDGET(web_view);
+  // Without a native frame there is no border to resize by; the shell draws its own.
+  if (attributes.decorations == Decorations::None) body = add_resize_borders(GTK_WINDOW(window), body);
+  gtk_container_add(GTK_CONTAINER(window), body);
   webkit_web_view_load_uri(web_view, attributes.url.c_str());
   gtk_widget_show_all(window);
   return std::unique_ptr<Window>(new Window(attributes.label, GTK_WINDOW(window), web_view, std::move(events)));

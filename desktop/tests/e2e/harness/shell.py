@@ -23,7 +23,12 @@ class Shell:
         self.runtime_dir = runtime_dir or Path(tempfile.mkdtemp(prefix="quorin-run-"))
         home = directory / "home"
         home.mkdir(exist_ok=True)
+        # The shell's web data (cookies, local storage, cache) lives in the
+        # data and cache directories of this home, never in the machine's.
+        self.data_home = home / ".local" / "share"
+        self.cache_home = home / ".cache"
         self.env = {**desktop.env, "XDG_RUNTIME_DIR": str(self.runtime_dir), "HOME": str(home),
+                    "XDG_DATA_HOME": str(self.data_home), "XDG_CACHE_HOME": str(self.cache_home),
                     "TMPDIR": str(directory / "tmp")}
         (directory / "tmp").mkdir(exist_ok=True)
         self.stderr_path = directory / f"shell-{len(list(directory.glob('shell-*.stderr')))}.stderr"

@@ -182,5 +182,23 @@ TEST(WindowIcon, NoIconWhenTheResourceIsMissingBrokenOrMonochrome) {
   EXPECT_EQ(monochrome.error().text, "monochrome icons are not supported");
 }
 
+TEST(WindowIcon, GroupSizesAreEachImageAtItsOwnSizeSmallestFirst) {
+  Bytes broken_png = make_png(24, {1, 2, 3, 255});
+  broken_png.resize(40);
+  const Bytes ico = make_ico({{48, 32, make_png(48, {4, 5, 6, 255})},
+                              {16, 32, make_dib32(16, {10, 20, 30, 255}, true)},
+                              {24, 32, broken_png},
+                              {48, 8, make_png(48, {7, 7, 7, 255})}});
+  const auto sizes = decode_icon_group_sizes(ico);
+  // The undecodable 24 x 24 image is left out; the two 48 x 48 entries give one size.
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_EQ(sizes[0].width, 16u);
+  EXPECT_EQ(pixel_at(sizes[0], 0, 5), (std::array<std::uint8_t, 4>{30, 20, 10, 255}));
+  EXPECT_EQ(sizes[1].width, 48u);
+  EXPECT_EQ(sizes[1].rgba.size(), 48u * 48u * 4u);
+  EXPECT_EQ(pixel_at(sizes[1], 47, 47), (std::array<std::uint8_t, 4>{4, 5, 6, 255}));
+  EXPECT_TRUE(decode_icon_group_sizes(Bytes{'G', 'I', 'F'}).empty());
+}
+
 }  // namespace
 }  // namespace quorin
