@@ -66,6 +66,13 @@ void on_second_instance(platform::App& app, std::vector<std::string>, std::strin
 void hide_on_close(platform::Window& window, platform::WindowEvent& event) {
   if (event.kind() != platform::WindowEvent::Kind::CloseRequested) return;
   event.prevent_close();
+  // Without a tray host there is no tray icon to bring a hidden window back
+  // from: the window is minimised instead, so that the task bar or the
+  // overview still reaches it.
+  if (event.tray_host() == platform::WindowEvent::TrayHost::Absent) {
+    window.minimize();
+    return;
+  }
   (void)window.hide();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/linux/page_scripts.hpp"
 #include "platform/linux/runtime_directory.hpp"
 #include "platform/linux/single_instance.hpp"
+#include "platform/linux/tray_host_watch.hpp"
 #include "platform/linux/web_data.hpp"
 
 namespace quorin::platform {
@@ -102,6 +103,8 @@ void App::request_exit(int exit_code) {
 }
 
 void App::dispatch_window_event(Window& window, WindowEvent& event) {
+  const bool host = tray_host_watch_ != nullptr && tray_host_watch_->host_present();
+  event.set_tray_host(host ? WindowEvent::TrayHost::Present : WindowEvent::TrayHost::Absent);
   for (auto& listener : window_listeners_) listener(window, event);
 }
 
@@ -168,6 +171,7 @@ Result<int> AppBuilder::run(AppContext context) {
     if ((*started)->role() == SingleInstance::Role::Second) return 0;
     single_instance = std::move(started).value();
   }
+  app.tray_host_watch_ = TrayHostWatch::start();
   app.web_context_ = create_web_context(app.context().configuration.identifier);
   register_built_in_scheme(app.web_context_, *app.context().built_in_files, app.runtime(),
                            app.context().configuration.connect_page_url());

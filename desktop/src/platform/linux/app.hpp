@@ -24,6 +24,7 @@ namespace quorin::platform {
 class App;
 class Bridge;
 class SingleInstance;
+class TrayHostWatch;
 
 using SecondInstanceCallback = std::function<void(App&, std::vector<std::string> arguments, std::string working_directory)>;
 using CommandHandler = std::function<bool(App&, CommandCall&)>;
@@ -62,6 +63,7 @@ class App final : public AppHandle {
   std::unique_ptr<Bridge> bridge_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::unique_ptr<TrayIcon> tray_icon_;
+  std::unique_ptr<TrayHostWatch> tray_host_watch_;
   std::vector<WindowEventListener> window_listeners_;
   CommandHandler command_handler_;
   int exit_code_ = 0;

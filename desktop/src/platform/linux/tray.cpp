@@ -76,9 +76,15 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const std::string& identifier
   auto impl = std::make_unique<Impl>();
   impl->on_menu_event = std::move(attributes.on_menu_event);
 
-  // An image that cannot be written is skipped: the icon is built without one.
-  if (attributes.image) {
-    if (auto path = write_image_file(*attributes.image, private_directory)) impl->image_path = *path;
+  // The installed theme icon named after the application lets the tray host
+  // pick the size that fits its panel and scale; without one, the image is
+  // handed over as a file. An image that cannot be written is skipped: the
+  // icon is built without one.
+  std::string icon_name;
+  if (attributes.image && gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), identifier.c_str())) {
+    icon_name = identifier;
+  } else if (attributes.image) {
+    if (auto path = write_image_file(*attributes.image, private_directory)) icon_name = impl->image_path = *path;
   }
 
   impl->menu = gtk_menu_new();
@@ -96,7 +102,7 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const std::string& identifier
   }
   gtk_widget_show_all(impl->menu);
 
-  impl->indicator = app_indicator_new(identifier.c_str(), impl->image_path.c_str(),
+  impl->indicator = app_indicator_new(identifier.c_str(), icon_name.c_str(),
                                       APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (impl->indicator == nullptr) return Error{"failed to create the tray icon"};
   // A StatusNotifierItem that carries only a menu opens it on a left click

@@ -37,14 +37,20 @@ class Window;
 class WindowEvent {
  public:
   enum class Kind { CloseRequested };
+  // Whether a tray host shows the application's tray icon when the event
+  // happens, so that a hidden window can be brought back from it.
+  enum class TrayHost { Absent, Present };
   explicit WindowEvent(Kind kind) : kind_(kind) {}
   Kind kind() const { return kind_; }
   void prevent_close() { close_prevented_ = true; }
   bool close_prevented() const { return close_prevented_; }
+  TrayHost tray_host() const { return tray_host_; }
+  void set_tray_host(TrayHost tray_host) { tray_host_ = tray_host; }
 
  private:
   Kind kind_;
   bool close_prevented_ = false;
+  TrayHost tray_host_ = TrayHost::Absent;
 };
 
 using WindowEventSink = std::function<void(Window&, WindowEvent&)>;

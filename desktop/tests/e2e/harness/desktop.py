@@ -15,8 +15,9 @@ HERE = Path(__file__).resolve().parent
 
 
 class Desktop:
-    def __init__(self, directory: Path):
+    def __init__(self, directory: Path, tray_watcher=True):
         self.directory = directory
+        self._tray_watcher = tray_watcher
         directory.mkdir(parents=True, exist_ok=True)
         self._processes = []
         try:
@@ -34,6 +35,11 @@ class Desktop:
         wait_until(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0,
                    what="the X server to accept connections")
         self._start_window_manager()
+        if self._tray_watcher:
+            self.start_tray_watcher()
+
+    def start_tray_watcher(self):
+        """Starts the tray watcher, as a panel that comes up does."""
         self._spawn([sys.executable, str(HERE / "sni_watcher.py")], "sni-watcher")
         wait_until(lambda: self.bus_has_name("org.kde.StatusNotifierWatcher"), what="the tray watcher")
 
