@@ -13,7 +13,7 @@ build_packages=(
 run_packages=(xvfb xauth imagemagick dbus dbus-x11 at-spi2-core fonts-wqy-microhei)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  openbox xdotool x11-utils wmctrl
+  openbox xdotool x11-utils wmctrl xclip
   python3 python3-pytest python3-gi gir1.2-glib-2.0
   openssl curl iproute2 util-linux ca-certificates procps
   binutils-mingw-w64-x86-64 icoutils desktop-file-utils appstream

@@ -1,5 +1,6 @@
 #include "platform/linux/window.hpp"
 
+#include "platform/linux/load_failure.hpp"
 #include "platform/linux/resize_borders.hpp"
 
 namespace quorin::platform {
@@ -61,6 +62,7 @@ Result<std::unique_ptr<Window>> Window::create(const WindowAttributes& attribute
   // Without a native frame there is no border to resize by; the shell draws its own.
   if (attributes.decorations == Decorations::None) body = add_resize_borders(GTK_WINDOW(window), body);
   gtk_container_add(GTK_CONTAINER(window), body);
+  attach_load_failure_page(GTK_WINDOW(window), web_view, attributes.url, attributes.title);
   webkit_web_view_load_uri(web_view, attributes.url.c_str());
   gtk_widget_show_all(window);
   return std::unique_ptr<Window>(new Window(attributes.label, GTK_WINDOW(window), web_view, std::move(events)));

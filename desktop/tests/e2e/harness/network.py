@@ -61,10 +61,19 @@ class Network:
         # GLib resolves from /etc/hosts only when an IPv4 address other than
         # 127.0.0.1 exists (getaddrinfo with AI_ADDRCONFIG).
         _run("ip", "addr", "add", "127.0.0.2/32", "dev", "lo")
-        hosts = directory / "hosts"
-        hosts.write_text("127.0.0.1 localhost " + " ".join(HOSTS) + "\n")
-        _run("mount", "--bind", hosts, "/etc/hosts")
+        self.hosts = directory / "hosts"
+        self.map_hosts()
+        _run("mount", "--bind", self.hosts, "/etc/hosts")
         self.ca_cert, self.cert, self.key = _make_certificates(directory)
         bundle = directory / "ca-bundle.crt"
         bundle.write_bytes(SYSTEM_BUNDLE.read_bytes() + b"\n" + self.ca_cert.read_bytes())
         _run("mount", "--bind", bundle, SYSTEM_BUNDLE)
+
+    def map_hosts(self, addresses=None):
+        """Rewrites the hosts file: every test host on 127.0.0.1, except those
+        in `addresses`, which maps a host to another address or to None (not
+        resolvable). Without `addresses`, all are back on 127.0.0.1."""
+        moved = addresses or {}
+        lines = ["127.0.0.1 localhost " + " ".join(host for host in HOSTS if host not in moved)]
+        lines += [f"{address} {host}" for host, address in moved.items() if address is not None]
+        self.hosts.write_text("\n".join(lines) + "\n")

@@ -33,7 +33,7 @@ class Response:
 
 
 class WebServer:
-    def __init__(self, cert, key):
+    def __init__(self, cert, key, address="127.0.0.1"):
         self._routes = {}
         self._lock = threading.Lock()
         self.reports = queue.Queue()
@@ -43,7 +43,7 @@ class WebServer:
         context.load_cert_chain(str(cert), str(key))
         self._servers = []
         for port, tls in ((HTTPS_PORT, True), (OTHER_HTTPS_PORT, True), (HTTP_PORT, False)):
-            server = ThreadingHTTPServer(("127.0.0.1", port), handler)
+            server = ThreadingHTTPServer((address, port), handler)
             server.daemon_threads = True
             if tls:
                 server.socket = context.wrap_socket(server.socket, server_side=True)
