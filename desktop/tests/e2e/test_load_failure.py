@@ -203,3 +203,21 @@ def test_f5_loads_the_failed_page_again(launch, web, desktop, tmp_path):
     web.clear_reports()
     desktop.x(["xdotool", "key", "--clearmodifiers", "F5"])
     web.wait_report("load", host=CONNECT_HOST, timeout=60)
+
+
+def test_the_failed_page_is_loaded_again_when_the_network_comes_back(launch, web, hosts, desktop, tmp_path):
+    hosts.map_hosts({CONNECT_HOST: None})
+    shell = launch()
+    shell.wait_window()
+    _wait_for_failure_page(shell, desktop, CASES["unresolvable"], tmp_path, "network")
+    # Minimised, the window gets no timed retries: only the network can bring the page back.
+    desktop.x(["xdotool", "windowminimize", str(shell.window)])
+    wait_until(lambda: "_NET_WM_STATE_HIDDEN" in shell.net_wm_state(), what="the window to minimise")
+    hosts.map_hosts()
+    web.clear_reports()
+    # A default route is what makes the network available to the desktop.
+    subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+    try:
+        web.wait_report("load", host=CONNECT_HOST, timeout=90)
+    finally:
+        subprocess.run(["ip", "route", "del", "default", "dev", "lo"], check=True)
