@@ -49,6 +49,7 @@ void fail_start(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_s
 std::optional<AppContext> build_context(std::vector<std::string> page_scripts) {
   ContextJob job{.sources = {
                      .platform_domain = build_settings::kPlatformDomain,
+                     .version = build_settings::kVersion,
                      .icon_resource = std::span(quorin_icon_ico, quorin_icon_ico_end),
                      .system_icon_size = kStandardIconSize,
                      .built_in_files = &generated_built_in_files(),

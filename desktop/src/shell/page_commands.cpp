@@ -24,6 +24,7 @@ platform::DesktopNotifier& notifier_of(platform::App& app) {
 
 bool handle_page_command(platform::App& app, CommandCall& call) {
   const CommandServices services{
+      .version = app.context().configuration.version,
       .notify = [&app](const std::string& title, const std::string& body,
                        const std::string& link) { return notifier_of(app).notify(title, body, link); },
       .install_update =

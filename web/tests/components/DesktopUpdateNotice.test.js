@@ -91,13 +91,15 @@ describe('DesktopUpdateNotice', () => {
     })
 
     it.each([
-      ['Windows', kWindowsUserAgent],
-      ['the Linux shell', kLinuxUserAgent],
-    ])('checks on %s', async (_, userAgent) => {
+      ['Windows', kWindowsUserAgent, 'https://quorin.cn/desktop-version.json'],
+      ['the Linux shell', kLinuxUserAgent, 'https://quorin.cn/desktop-version-linux.json'],
+    ])('checks on %s, reading that system\'s version file', async (_, userAgent, versionFile) => {
       const { shell, fetchMock } = await mountNotice({ userAgent })
       await runCheck()
       expect(shell.bridge.invoke).toHaveBeenCalledWith('desktop_version', expect.anything())
       expect(fetchMock).toHaveBeenCalledTimes(1)
+      const url = new URL(fetchMock.mock.calls[0][0])
+      expect(`${url.origin}${url.pathname}`).toBe(versionFile)
     })
 
     it('waits 2200 ms, then asks the running version and reads the version file uncached', async () => {

@@ -3,7 +3,11 @@
 namespace quorin {
 
 Result<AppContext> build_app_context(AppContextSources sources) {
-  Configuration configuration = make_configuration(sources.platform_domain);
+  // The platform domain is canonicalised here, once; the page permissions,
+  // the update and the connect page all read this configuration.
+  auto configured = make_configuration(sources.platform_domain, sources.version);
+  if (!configured) return configured.error();
+  Configuration configuration = std::move(configured).value();
   // The icon is loaded after the configuration is complete and before the
   // package record is made; without it the shell simply has no icon.
   auto icon = load_default_window_icon(sources.icon_resource, sources.system_icon_size);

@@ -35,6 +35,7 @@ struct AppContext {
 // into it. Nothing outside the program file is read.
 struct AppContextSources {
   std::string_view platform_domain;
+  std::string_view version;
   std::span<const std::uint8_t> icon_resource;
   SystemIconSize system_icon_size;
   const BuiltInFileTable* built_in_files = nullptr;

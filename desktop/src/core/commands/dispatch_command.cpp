@@ -1,6 +1,5 @@
 #include "core/commands/dispatch_command.hpp"
 
-#include "core/config/configuration.hpp"
 #include "core/runtime/async_runtime.hpp"
 
 namespace quorin {
@@ -65,7 +64,7 @@ Result<std::string> read_string_argument(const nlohmann::json& args, std::string
 bool dispatch_command(CommandCall& call, const CommandServices& services) {
   const std::string_view name = call.name;
   if (name == kDesktopVersion) {
-    call.responder->resolve(std::string(config::kVersion));
+    call.responder->resolve(services.version);
     return true;
   }
   if (name == kDesktopNotify) {

@@ -44,6 +44,8 @@ using NotifyOperation =
 using UpdateOperation = std::function<Result<void>(const std::string& url, const std::string& sha256)>;
 
 struct CommandServices {
+  // The version desktop_version answers: the one the program was built as.
+  std::string version;
   NotifyOperation notify;
   UpdateOperation install_update;
   AsyncRuntime* runtime = nullptr;

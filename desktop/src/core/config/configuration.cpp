@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/config/platform_domain.hpp"
+
 namespace quorin {
 namespace {
 
@@ -55,12 +57,14 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
   return version;
 }
 
-Configuration make_configuration(std::string_view platform_domain) {
+Result<Configuration> make_configuration(std::string_view platform_domain, std::string_view version) {
+  auto domain = canonical_platform_domain(platform_domain);
+  if (!domain) return domain.error();
   return Configuration{
       .product_name = std::string(config::kProductName),
-      .version = std::string(config::kVersion),
+      .version = std::string(version),
       .identifier = std::string(config::kIdentifier),
-      .platform_domain = std::string(platform_domain),
+      .platform_domain = std::move(domain).value(),
   };
 }
 

@@ -12,7 +12,6 @@
 namespace quorin::config {
 
 inline constexpr std::string_view kProductName = "澈屿数字云";
-inline constexpr std::string_view kVersion = "1.1.5";
 inline constexpr std::string_view kIdentifier = "com.quorin.desktop";
 inline constexpr std::string_view kWebFilesSource = "../dist";
 inline constexpr std::string_view kBundleIcon = "icons/icon.ico";
@@ -27,8 +26,11 @@ namespace quorin {
 
 struct Configuration {
   std::string product_name;
+  // The version this program was built as (the project's, "1.1.5").
   std::string version;
   std::string identifier;
+  // Canonical: lower-case ASCII, IDNA applied. The page permissions, the
+  // update's host test and the connect page all use this one form.
   std::string platform_domain;
   // Every page receives the bridge scripts that define `shellBridge`.
   bool page_global_object = true;
@@ -59,7 +61,8 @@ struct PackageRecord {
   std::string package_name;
 };
 
-Configuration make_configuration(std::string_view platform_domain);
+// Canonicalises the platform domain once; fails when it is not a plain DNS name.
+Result<Configuration> make_configuration(std::string_view platform_domain, std::string_view version);
 Result<PackageRecord> make_package_record(const Configuration& configuration);
 
 }  // namespace quorin

@@ -1,5 +1,6 @@
 #include "core/permissions/permission_table.hpp"
 
+#include "core/config/platform_domain.hpp"
 #include "core/permissions/operations.hpp"
 #include "core/url/host.hpp"
 #include "core/url/url.hpp"
@@ -44,21 +45,6 @@ bool window_matches(const Grant& grant, std::string_view window_label) {
   return false;
 }
 
-// The platform domain must be a DNS name: its canonical host form (lower-case
-// ASCII, IDNA applied) may hold only letters, digits, "-" and ".". Anything
-// else (a "/", ":", "*", "{" ...) would turn "https://" + domain + "/*" into
-// another pattern than the one meant.
-std::optional<std::string> canonical_dns_name(std::string_view domain) {
-  if (domain.empty()) return std::nullopt;
-  auto host = url::parse_host(domain, url::HostKind::Special);
-  if (!host || host->empty()) return std::nullopt;
-  for (char c : *host) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    if (!allowed) return std::nullopt;
-  }
-  return std::move(*host);
-}
-
 Result<Grant> remote_grant(const std::string& source) {
   auto pattern = compile_remote_pattern(source);
   if (!pattern) return pattern.error();
@@ -82,7 +68,7 @@ Result<url_pattern::UrlPattern> compile_remote_pattern(std::string_view source) 
 }
 
 Result<PermissionTable> PermissionTable::build(std::string_view platform_domain) {
-  const auto canonical_domain = canonical_dns_name(platform_domain);
+  auto canonical_domain = canonical_platform_domain(platform_domain);
   if (!canonical_domain) return Error{kErrorDomain};
   PermissionTable table;
   // 1. Form the two remote patterns from the platform domain.

@@ -38,11 +38,12 @@ class UpdateSlot {
 // pass, chunk by chunk, and each chunk is announced to the page.
 class InstallerDownload final : public BodySink {
  public:
-  InstallerDownload(AppHandle& app, std::string temp_root) : app_(app), temp_root_(std::move(temp_root)) {}
+  InstallerDownload(AppHandle& app, std::string download_root)
+      : app_(app), download_root_(std::move(download_root)) {}
 
   Result<void> begin(std::uint64_t total) override {
     total_ = total;
-    auto file = InstallerFile::create(temp_root_);
+    auto file = InstallerFile::create(download_root_);
     if (!file) return Error{prefixed(kInstallerNotWritablePrefix, file.error().text)};
     file_.emplace(std::move(file).value());
     downloaded_ = 0;
@@ -59,7 +60,7 @@ class InstallerDownload final : public BodySink {
   }
 
   // Checks the digest, readies the verified file for launch and announces it.
-  Result<std::string> verify(const std::string& expected) {
+  Result<const InstallerFile*> verify(const std::string& expected) {
     if (!digest_matches(digest_.finish_hex(), expected)) {
       file_->discard();
       return Error{std::string(kDigestMismatch)};
@@ -69,12 +70,12 @@ class InstallerDownload final : public BodySink {
     const std::uint64_t last_total = total_ != 0 ? total_ : downloaded_;
     emit_update_progress(app_,
                          {{kDownloadedKey, downloaded_}, {kStatusKey, kInstallingStatus}, {kTotalKey, last_total}});
-    return file_->path();
+    return &*file_;
   }
 
  private:
   AppHandle& app_;
-  std::string temp_root_;
+  std::string download_root_;
   std::optional<InstallerFile> file_;
   Sha256Digest digest_;
   std::uint64_t total_ = 0;
@@ -105,7 +106,7 @@ Result<void> install_desktop_update(AppHandle& app, const UpdateSettings& settin
   if (!client) return Error{prefixed(kClientBuildFailedPrefix, client.error().text)};
 
   // 6-12. Request, accept the final response, stream the body.
-  InstallerDownload download(app, settings.temp_root.empty() ? user_temp_dir() : settings.temp_root);
+  InstallerDownload download(app, settings.download_root.empty() ? user_cache_dir() : settings.download_root);
   if (auto fetched = client->get(*address, download); !fetched) return fetched.error();
 
   // 13-14. Verify; only a matching file is made executable and announced.
@@ -113,7 +114,9 @@ Result<void> install_desktop_update(AppHandle& app, const UpdateSettings& settin
   if (!installer) return installer.error();
 
   // 15. The installer runs on its own; nothing waits for it.
-  if (auto launched = launch_installer(*installer); !launched) {
+  // The verified file is started from its own descriptor: what was hashed runs.
+  const InstallerFile& verified = **installer;
+  if (auto launched = launch_installer(verified.launch_descriptor(), verified.path()); !launched) {
     return Error{prefixed(kInstallerStartFailedPrefix, launched.error().text)};
   }
   // 16. Hand over: the event loop ends and the process exits with code 0.

@@ -22,10 +22,11 @@ inline constexpr int kExitCodeAfterHandOver = 0;
 struct UpdateSettings {
   // Only https hosts equal to this domain or below it are accepted.
   std::string platform_domain;
-  // Test seams, empty in the shell: the temporary directory (else $TMPDIR or
-  // /tmp), a CA bundle trusted instead of the system's, and fixed addresses
-  // for host names. The shell always verifies TLS.
-  std::string temp_root;
+  // Test seams, empty in the shell: the directory below which the private
+  // download directory lives (else the user's cache directory), a CA bundle
+  // trusted instead of the system's, and fixed addresses for host names. The
+  // shell always verifies TLS.
+  std::string download_root;
   std::string ca_file;
   std::vector<HostAddress> host_addresses;
 };

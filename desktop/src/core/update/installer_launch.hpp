@@ -11,8 +11,10 @@ namespace quorin::update {
 // The installer's single argument: install silently.
 inline constexpr const char* kSilentInstallArgument = "/S";
 
-// Starts `program` with "/S", the shell's environment and working directory.
-// Nothing waits for it to finish. The error is the system's text.
-Result<void> launch_installer(const std::string& program);
+// Starts the file open at `descriptor` (the very file whose digest matched)
+// with "/S", the shell's environment and working directory; `program` is its
+// path, the new process's argv[0]. Nothing waits for it to finish. The error
+// is the system's text.
+Result<void> launch_installer(int descriptor, const std::string& program);
 
 }  // namespace quorin::update

@@ -62,6 +62,7 @@ class DispatchCommandTest : public testing::Test {
   std::optional<Result<void>> notify_outcome_;
   std::vector<std::pair<std::string, std::string>> updates_;
   CommandServices services_{
+      .version = "1.1.5",
       .notify =
           [this](const std::string& title, const std::string& body, const std::string& link) {
             notified_.push_back({title, body, link});

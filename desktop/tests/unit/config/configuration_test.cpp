@@ -6,7 +6,9 @@ namespace quorin {
 namespace {
 
 TEST(Configuration, HoldsTheBuiltInValues) {
-  const Configuration configuration = make_configuration("quorin.test");
+  auto made = make_configuration("quorin.test", "1.1.5");
+  ASSERT_TRUE(made) << made.error().text;
+  const Configuration& configuration = *made;
   EXPECT_EQ(configuration.product_name, "澈屿数字云");
   EXPECT_EQ(configuration.product_name.size(), 15u);
   EXPECT_EQ(configuration.version, "1.1.5");
@@ -19,7 +21,7 @@ TEST(Configuration, HoldsTheBuiltInValues) {
 }
 
 TEST(PackageRecord, ReadsTheVersionAsASemanticVersion) {
-  auto package = make_package_record(make_configuration("quorin.test"));
+  auto package = make_package_record(*make_configuration("quorin.test", "1.1.5"));
   ASSERT_TRUE(package) << package.error().text;
   EXPECT_EQ(package->name, "澈屿数字云");
   EXPECT_EQ(package->version, (SemanticVersion{1, 1, 5, "", ""}));

@@ -360,6 +360,8 @@ TEST_F(InstallDesktopUpdateTest, DroppedConnectionKeepsThePartialFileUntilTheNex
 TEST_F(InstallDesktopUpdateTest, InstallerThatCannotBeCreatedIsReported) {
   server_->publish("small", "abc");
   const std::string elsewhere = temp_root_ + "/elsewhere";
+  const std::string elsewhere_file = elsewhere + "/target";
+  const std::string program_dir = fs::path(private_dir()).parent_path();
   struct Case {
     std::string name;
     std::function<void()> prepare;
@@ -367,16 +369,30 @@ TEST_F(InstallDesktopUpdateTest, InstallerThatCannotBeCreatedIsReported) {
   } cases[] = {
       {"a directory in the installer's place",
        [&] {
-         ::mkdir(private_dir().c_str(), 0700);
+         fs::create_directories(private_dir());
+         fs::permissions(private_dir(), fs::perms(0700));
          fs::create_directory(installer_path());
        },
        "无法写入更新包：Is a directory (os error 21)"},
       {"a link in the private directory's place",
        [&] {
-         fs::create_directories(elsewhere);
+         fs::create_directories(program_dir);
          fs::create_directory_symlink(elsewhere, private_dir());
        },
        "无法写入更新包：Not a directory (os error 20)"},
+      {"a link in the program directory's place",
+       [&] {
+         fs::remove_all(program_dir);
+         fs::create_directory_symlink(elsewhere, program_dir);
+       },
+       "无法写入更新包：Not a directory (os error 20)"},
+      {"a link in the installer's place",
+       [&] {
+         fs::create_directories(private_dir());
+         fs::permissions(private_dir(), fs::perms(0700));
+         fs::create_symlink(elsewhere_file, installer_path());
+       },
+       "无法写入更新包：Too many levels of symbolic links (os error 40)"},
       {"a private directory that others may enter",
        [&] {
          fs::create_directories(private_dir());
@@ -384,9 +400,11 @@ TEST_F(InstallDesktopUpdateTest, InstallerThatCannotBeCreatedIsReported) {
        },
        "无法写入更新包：Permission denied (os error 13)"},
   };
+  fs::create_directories(elsewhere);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(private_dir());
+    if (fs::is_symlink(program_dir)) fs::remove(program_dir);
+    fs::remove_all(program_dir);
     c.prepare();
     expect_error(install(url("/file/small"), kEmptyDigest), c.text);
   }
