@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "core/update/install_desktop_update.hpp"
+#include "build_settings.hpp"
+#include "core/update/update_module.hpp"
 #include "platform/linux/desktop_notifier.hpp"
 #include "shell/window_lifecycle.hpp"
 
@@ -29,9 +30,12 @@ bool handle_page_command(platform::App& app, CommandCall& call) {
                        const std::string& link) { return notifier_of(app).notify(title, body, link); },
       .install_update =
           [&app](const std::string& url, const std::string& sha256) {
+            // The module built with this program, beside it: bin/../lib/quorin-desktop/modules.
+            static const std::string module_path =
+                update::module_path_beside_program(build_settings::kUpdateModule);
             update::UpdateSettings settings;
             settings.platform_domain = app.context().configuration.platform_domain;
-            return update::install_desktop_update(app, settings, url, sha256);
+            return update::install_desktop_update_from_module(module_path, app, settings, url, sha256);
           },
       .runtime = &app.runtime(),
   };

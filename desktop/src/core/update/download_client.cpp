@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "core/update/http_status.hpp"
-#include "core/update/response_head.hpp"
 #include "core/update/update_texts.hpp"
 
 namespace quorin::update {
@@ -18,6 +17,14 @@ using std::chrono::milliseconds;
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr std::string_view kHttpScheme = "http";
 constexpr std::string_view kHttpsScheme = "https";
+constexpr long kFirstFinalStatus = 200;
+// The redirects the download follows, when they carry a Location.
+constexpr long kRedirectStatuses[] = {301, 302, 303, 307, 308};
+constexpr const char* kLocationField = "Location";
+constexpr const char* kTransferEncodingField = "Transfer-Encoding";
+constexpr std::string_view kChunked = "chunked";
+// The most recent request of a transfer (curl_easy_header's request index).
+constexpr int kLastRequest = -1;
 
 // The page text of a failure, for each phase in which it can happen.
 Error send_error(const url::Url& address) {
@@ -58,43 +65,90 @@ std::optional<url::Url> redirect_target(const url::Url& from, const std::string&
   return std::move(target).value();
 }
 
+bool is_head_end(std::string_view line) { return line == "\r\n" || line == "\n"; }
+
+bool contains_ignoring_case(std::string_view text, std::string_view word) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t start = 0; start + word.size() <= text.size(); ++start) {
+    std::size_t i = 0;
+    while (i < word.size() && lower(text[start + i]) == word[i]) ++i;
+    if (i == word.size()) return true;
+  }
+  return false;
+}
+
+// The value of a field of the latest response head, as libcurl parsed it.
+std::optional<std::string> field_value(CURL* easy, const char* name) {
+  curl_header* header = nullptr;
+  if (curl_easy_header(easy, name, 0, CURLH_HEADER, kLastRequest, &header) != CURLHE_OK) return std::nullopt;
+  return std::string(header->value);
+}
+
+// The body length the latest response head announces: its Content-Length,
+// unless the body is sent in chunks (RFC 9112, section 6.3).
+std::optional<std::uint64_t> announced_length(CURL* easy) {
+  if (auto encoding = field_value(easy, kTransferEncodingField); encoding && contains_ignoring_case(*encoding, kChunked)) {
+    return std::nullopt;
+  }
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(length);
+}
+
+bool is_redirect_status(long status) {
+  for (long redirect : kRedirectStatuses) {
+    if (status == redirect) return true;
+  }
+  return false;
+}
+
 // One request and its response, from the first header line to the last byte.
 struct Hop {
   enum class Phase { Head, Redirect, Body };
 
-  Hop(const url::Url& address, int redirects_followed, BodySink& sink)
-      : address(address), redirects_followed(redirects_followed), sink(sink) {}
+  Hop(CURL* easy, const url::Url& address, int redirects_followed, BodySink& sink)
+      : easy(easy), address(address), redirects_followed(redirects_followed), sink(sink) {}
 
+  CURL* const easy;
   const url::Url& address;
   const int redirects_followed;
   BodySink& sink;
-  ResponseHead head;
   Phase phase = Phase::Head;
   std::optional<url::Url> next;
   std::optional<Error> failure;
 
-  // The head is complete: decide between following it and downloading it.
-  // Returns false to stop the transfer.
+  long status() const {
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+  }
+
+  // A head is complete. Returns false to stop the transfer.
   bool end_head() {
-    if (head.is_redirect()) return take_redirect();
+    const long code = status();
+    if (code < kFirstFinalStatus) return true;  // 1xx: the real head follows
+    if (is_redirect_status(code)) {
+      if (auto location = field_value(easy, kLocationField)) return take_redirect(*location);
+    }
     // Only now is this the final response: its status and length count.
-    if (is_error_status(head.status())) {
-      failure = Error{prefixed(kDownloadFailedPrefix,
-                               status_error_text(head.status(), head.reason(), display_address(address)))};
+    if (is_error_status(code)) {
+      failure = Error{prefixed(kDownloadFailedPrefix, status_error_text(code, display_address(address)))};
       return false;
     }
     phase = Phase::Body;
-    auto begun = sink.begin(head.announced_length().value_or(0));
+    auto begun = sink.begin(announced_length(easy).value_or(0));
     if (!begun) failure = begun.error();
     return begun.ok();
   }
 
-  bool take_redirect() {
+  bool take_redirect(const std::string& location) {
     if (redirects_followed >= kMaxRedirects) {
       failure = redirect_error(address);
       return false;
     }
-    next = redirect_target(address, *head.location());
+    next = redirect_target(address, location);
     if (!next) {
       failure = redirect_error(address);
       return false;
@@ -109,10 +163,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   const size_t length = size * count;
   // Trailer fields after a chunked body are no second head.
   if (hop.phase != Hop::Phase::Head) return length;
-  if (hop.head.feed(std::string_view(data, length)) == ResponseHead::Line::End) {
-    if (hop.head.is_interim()) return length;  // 1xx: the real head follows
-    if (!hop.end_head()) return 0;
-  }
+  if (is_head_end(std::string_view(data, length)) && !hop.end_head()) return 0;
   return length;
 }
 
@@ -240,7 +291,7 @@ Result<void> DownloadClient::get(const url::Url& address, BodySink& sink) {
   const auto deadline = Clock::now() + kTotalTimeout;
   url::Url current = address;
   for (int redirects = 0;; ++redirects) {
-    Hop hop(current, redirects, sink);
+    Hop hop(impl_->easy, current, redirects, sink);
     switch (impl_->run_hop(hop, deadline)) {
       case Impl::HopEnd::Done:
         return success();

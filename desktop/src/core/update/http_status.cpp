@@ -66,12 +66,12 @@ std::string_view standard_reason_phrase(long status) {
   return kUnknownStatus;
 }
 
-std::string status_error_text(long status, std::string_view sent_reason, std::string_view address) {
+std::string status_error_text(long status, std::string_view address) {
   char code[kStatusDigits + 1];
   std::snprintf(code, sizeof code, "%03ld", status);
   std::string text(status < kFirstServerError ? kStatusClientError : kStatusServerError);
   text.append(" (").append(code).append(" ");
-  text.append(sent_reason.empty() ? standard_reason_phrase(status) : sent_reason);
+  text.append(standard_reason_phrase(status));
   text.append(")").append(kForUrlOpen).append(address).append(kForUrlClose);
   return text;
 }

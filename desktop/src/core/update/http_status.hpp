@@ -17,8 +17,8 @@ bool is_error_status(long status);
 // "<unknown status code>".
 std::string_view standard_reason_phrase(long status);
 
-// The status error for `address`, naming the code and the reason phrase the
-// server sent, or the standard phrase when it sent none.
-std::string status_error_text(long status, std::string_view sent_reason, std::string_view address);
+// The status error for `address`, naming the code and its standard reason
+// phrase (libcurl keeps no reason phrase of its own).
+std::string status_error_text(long status, std::string_view address);
 
 }  // namespace quorin::update

@@ -24,6 +24,7 @@
 #include "connect_proxy.hpp"
 #include "core/update/installer_file.hpp"
 #include "core/update/sha256_digest.hpp"
+#include "core/update/update_module.hpp"
 #include "fake_app.hpp"
 #include "test_server.hpp"
 #include "test_tls.hpp"
@@ -467,6 +468,28 @@ TEST_F(InstallDesktopUpdateTest, SecondCallWhileOneRunsIsRefused) {
   server_->release_hold();
   expect_error(first.get(), "安装包校验失败，请重试");
   expect_progress_events(first_app.events(), body.size(), body.size(), LastEvent::None);
+}
+
+TEST_F(InstallDesktopUpdateTest, TheProgramRunsTheTaskFromTheUpdateModule) {
+  std::string body;
+  const std::string address = publish_installer("/file/", "from-module", &body);
+  const std::string missing = temp_root_ + "/no-such-module.so";
+  // A refused request loads nothing: the checks come first, in the task's order.
+  expect_error(install_desktop_update_from_module(missing, app_, settings(), "http://dl.quorin.test/x", "short"),
+               "更新地址不合法");
+  expect_error(install_desktop_update_from_module(missing, app_, settings(), address, "short"),
+               "安装包校验值不合法");
+  // A module that cannot be loaded fails like a client that cannot be built.
+  expect_error(install_desktop_update_from_module(missing, app_, settings(), address, digest_of(body)),
+               "无法创建下载连接：builder error");
+  EXPECT_TRUE(app_.events().empty());
+
+  const auto result = install_desktop_update_from_module(QUORIN_UPDATE_MODULE, app_, settings(), address, digest_of(body));
+  ASSERT_TRUE(result.ok()) << result.error().text;
+  expect_progress_events(app_.events(), body.size(), body.size(), LastEvent::Installing);
+  EXPECT_EQ(app_.exit_codes(), std::vector<int>{0});
+  ASSERT_TRUE(wait_for_file(marker_path()));
+  EXPECT_EQ(read_file(marker_path()), "/S\n");
 }
 
 }  // namespace

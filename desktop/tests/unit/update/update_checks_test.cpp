@@ -7,7 +7,6 @@
 
 #include "core/update/http_status.hpp"
 #include "core/update/proxy_environment.hpp"
-#include "core/update/response_head.hpp"
 #include "core/update/sha256_digest.hpp"
 #include "core/update/update_address.hpp"
 
@@ -119,68 +118,20 @@ TEST(Sha256DigestTest, ComparisonIgnoresLetterCaseOnly) {
   }
 }
 
-ResponseHead head_of(std::initializer_list<const char*> lines) {
-  ResponseHead head;
-  for (const char* line : lines) {
-    if (head.feed(line) == ResponseHead::Line::End) break;
-  }
-  return head;
-}
-
-TEST(ResponseHeadTest, ReadsStatusLengthAndRedirects) {
-  struct Case {
-    const char* name;
-    ResponseHead head;
-    long status;
-    std::string reason;
-    std::optional<std::uint64_t> length;
-    bool redirect;
-  } cases[] = {
-      {"length", head_of({"HTTP/1.1 200 OK\r\n", "Content-Length: 42\r\n", "\r\n"}), 200, "OK", 42, false},
-      {"no length", head_of({"HTTP/1.1 200 OK\r\n", "\r\n"}), 200, "OK", std::nullopt, false},
-      {"chunked wins over length",
-       head_of({"HTTP/1.1 200 OK\r\n", "content-length: 42\r\n", "Transfer-Encoding: Chunked\r\n", "\r\n"}), 200,
-       "OK", std::nullopt, false},
-      {"bad length", head_of({"HTTP/1.1 200 OK\r\n", "Content-Length: 4x2\r\n", "\r\n"}), 200, "OK", std::nullopt,
-       false},
-      {"no reason", head_of({"HTTP/1.1 404\r\n", "\r\n"}), 404, "", std::nullopt, false},
-      {"multi-word reason", head_of({"HTTP/1.1 503 Service Unavailable\r\n", "\r\n"}), 503,
-       "Service Unavailable", std::nullopt, false},
-      {"redirect", head_of({"HTTP/1.1 302 Found\r\n", "LOCATION: /next\r\n", "\r\n"}), 302, "Found",
-       std::nullopt, true},
-      {"redirect without location", head_of({"HTTP/1.1 302 Found\r\n", "\r\n"}), 302, "Found", std::nullopt,
-       false},
-      {"not followed", head_of({"HTTP/1.1 300 Multiple Choices\r\n", "Location: /x\r\n", "\r\n"}), 300,
-       "Multiple Choices", std::nullopt, false},
-      {"second head replaces the first",
-       head_of({"HTTP/1.1 100 Continue\r\n", "Location: /x\r\n", "HTTP/1.1 308 Permanent Redirect\r\n", "\r\n"}),
-       308, "Permanent Redirect", std::nullopt, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.head.status(), c.status);
-    EXPECT_EQ(c.head.reason(), c.reason);
-    EXPECT_EQ(c.head.announced_length(), c.length);
-    EXPECT_EQ(c.head.is_redirect(), c.redirect);
-  }
-}
-
 TEST(HttpStatusTest, ErrorTextNamesCodeReasonAndAddress) {
   const std::string address = "https://dl.quorin.test/setup.exe";
   struct Case {
     long status;
-    const char* sent_reason;
     const char* text;
   } cases[] = {
-      {404, "Not Found", "HTTP status client error (404 Not Found) for url (https://dl.quorin.test/setup.exe)"},
-      {404, "", "HTTP status client error (404 Not Found) for url (https://dl.quorin.test/setup.exe)"},
-      {403, "Nope", "HTTP status client error (403 Nope) for url (https://dl.quorin.test/setup.exe)"},
-      {500, "", "HTTP status server error (500 Internal Server Error) for url (https://dl.quorin.test/setup.exe)"},
-      {599, "", "HTTP status server error (599 <unknown status code>) for url (https://dl.quorin.test/setup.exe)"},
+      {404, "HTTP status client error (404 Not Found) for url (https://dl.quorin.test/setup.exe)"},
+      {403, "HTTP status client error (403 Forbidden) for url (https://dl.quorin.test/setup.exe)"},
+      {500, "HTTP status server error (500 Internal Server Error) for url (https://dl.quorin.test/setup.exe)"},
+      {599, "HTTP status server error (599 <unknown status code>) for url (https://dl.quorin.test/setup.exe)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
-    EXPECT_EQ(status_error_text(c.status, c.sent_reason, address), c.text);
+    EXPECT_EQ(status_error_text(c.status, address), c.text);
   }
   for (long status : {399L, 400L, 599L, 600L}) {
     SCOPED_TRACE(status);
