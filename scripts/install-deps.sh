@@ -12,7 +12,7 @@ build_packages=(
 # A CJK font, so that the product's Chinese texts show where the desktop has none.
 run_packages=(xvfb xauth imagemagick dbus dbus-x11 at-spi2-core fonts-wqy-microhei)
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev lintian
   openbox xdotool x11-utils wmctrl xclip
   python3 python3-pytest python3-gi gir1.2-glib-2.0
   openssl curl iproute2 util-linux ca-certificates procps
