@@ -15,7 +15,7 @@ with each other: medians, the median of the paired time ratios
 
 Run it inside its own mount and network namespace:
   unshare -m -n /usr/bin/python3 desktop/bench/startup/run_startup_bench.py \\
-      --shell build-bench/src/quorin-desktop --floor build-bench/bench/startup/startup_floor --rounds 20
+      --shell build-bench/src/quorin-desktop --floor build-bench/bench/startup/startup_floor --rounds 40
 """
 
 import argparse
@@ -45,8 +45,8 @@ CONNECT_URL = f"https://{CONNECT_HOST}/"
 CONNECT_PAGE = "<h1>connect</h1><script>addEventListener('load', () => report('load', location.href));</script>"
 LOAD_REPORT = "load"
 
-DEFAULT_ROUNDS = 20
-MINIMUM_ROUNDS = 20
+DEFAULT_ROUNDS = 40
+MINIMUM_ROUNDS = 40
 DEFAULT_WARMUP_ROUNDS = 1
 LOAD_TIMEOUT_S = 60.0
 SETTLE_AFTER_LOAD_S = 2.0
