@@ -11,6 +11,7 @@ import pytest
 
 from conftest import CONNECT_PAGE, keep_artifact
 from harness.network import CONNECT_HOST
+from harness.pointer import drag
 from harness.waiting import wait_until
 from harness.web_server import Response, WebServer
 
@@ -167,11 +168,8 @@ def test_the_title_bar_moves_minimises_and_closes(launch, hosts, desktop, tray, 
     _wait_for_failure_page(shell, desktop, CASES["refused"], tmp_path, "title-bar")
 
     before = shell.window_info()
-    desktop.x(["xdotool", "mousemove", "--window", str(shell.window), "200", "16", "mousedown", "1"])
-    for _ in range(20):
-        desktop.x(["xdotool", "mousemove_relative", "--sync", "6", "3"])
-    desktop.x(["xdotool", "mouseup", "1"])
-    wait_until(lambda: shell.window_info()["x"] != before["x"], what="the window to move")
+    drag(desktop, shell.window, (200, 16), (120, 60), until=lambda: shell.window_info()["x"] != before["x"],
+         what="the window to move")
 
     _click(desktop, shell, *_title_button(shell, 3))  # —
     wait_until(lambda: "_NET_WM_STATE_HIDDEN" in shell.net_wm_state(), what="the window to minimise")

@@ -4,6 +4,7 @@ three commands, events, and the title bar's window operations and drag areas."""
 import pytest
 
 from harness.network import CONNECT_HOST, DOMAIN
+from harness.pointer import drag
 from harness.waiting import wait_until
 
 # Runs a list of bridge calls and reports each outcome as the page saw it.
@@ -178,13 +179,8 @@ def _click(desktop, shell, x, y, repeat=1):
     desktop.x(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1"])
 
 
-def _drag(desktop, shell, x, y, steps=20):
-    """Presses at (x, y) in the window and moves the pointer in small steps,
-    as a hand does, before letting go."""
-    desktop.x(["xdotool", "mousemove", "--window", str(shell.window), str(x), str(y), "mousedown", "1"])
-    for _ in range(steps):
-        desktop.x(["xdotool", "mousemove_relative", "--sync", "6", "3"])
-    desktop.x(["xdotool", "mouseup", "1"])
+def _drag(desktop, shell, x, y, until=None, what="the drag"):
+    drag(desktop, shell.window, (x, y), (120, 60), until=until, what=what, steps=20)
 
 
 def _title_bar_shell(launch, web, host):
@@ -208,8 +204,7 @@ def test_title_bar_buttons_and_drag_area(launch, web, desktop):
     # Dragging the area moves the window; dragging its child does not.
     before = shell.window_info()
     # Away from the double click above, so that this press counts as a first one.
-    _drag(desktop, shell, 150, 16)
-    wait_until(lambda: shell.window_info()["x"] != before["x"], what="the window to move")
+    _drag(desktop, shell, 150, 16, until=lambda: shell.window_info()["x"] != before["x"], what="the window to move")
     moved = shell.window_info()
     _drag(desktop, shell, 650, 16)
     web.wait_report("caption-press")

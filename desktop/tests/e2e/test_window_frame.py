@@ -7,12 +7,13 @@ import pytest
 
 from harness.icon_images import ICON, ico_image, ico_sizes, rgba_of_png
 from harness.network import CONNECT_HOST
+from harness.pointer import drag
 from harness.waiting import wait_until
 
-# The connect page reports where presses reach it.
+# The connect page reports where presses reach it and the width it is laid out at.
 PAGE = ("<script>addEventListener('mousedown', (e) => report('press', [e.clientX, e.clientY]));"
+        "addEventListener('resize', () => report('width', innerWidth));"
         "addEventListener('load', () => report('load', location.href));</script>")
-STEPS = 10
 
 
 @pytest.fixture
@@ -24,33 +25,28 @@ def shell(launch, web):
     return running
 
 
-def _drag(desktop, shell, x, y, dx, dy):
-    """Presses at (x, y) of the window and moves the pointer by (dx, dy) in
-    small steps, as a hand does, before letting go."""
-    desktop.x(["xdotool", "mousemove", "--window", str(shell.window), str(x), str(y), "mousedown", "1"])
-    for _ in range(STEPS):
-        desktop.x(["xdotool", "mousemove_relative", "--sync", "--", str(dx // STEPS), str(dy // STEPS)])
-    desktop.x(["xdotool", "mouseup", "1"])
-
-
 def _size(shell):
     info = shell.window_info()
     return info["width"], info["height"]
 
 
+def _drag(desktop, shell, x, y, dx, dy, done, what):
+    drag(desktop, shell.window, (x, y), (dx, dy), until=done, what=what)
+
+
 def test_edges_and_corners_resize_down_to_the_minimum(shell, desktop):
     width, height = _size(shell)
-    _drag(desktop, shell, width - 2, height // 2, 150, 0)
-    wait_until(lambda: abs(_size(shell)[0] - (width + 150)) <= 2, what="the right edge to widen the window")
+    _drag(desktop, shell, width - 2, height // 2, 150, 0,
+          lambda: abs(_size(shell)[0] - (width + 150)) <= 2, "the right edge to widen the window")
     assert _size(shell)[1] == height
 
     width, height = _size(shell)
-    _drag(desktop, shell, width - 2, height - 2, 100, 60)
-    wait_until(lambda: _size(shell)[0] > width and _size(shell)[1] > height, what="the corner to grow the window")
+    _drag(desktop, shell, width - 2, height - 2, 100, 60,
+          lambda: _size(shell)[0] > width and _size(shell)[1] > height, "the corner to grow the window")
 
     width, height = _size(shell)
-    _drag(desktop, shell, width - 2, height - 2, -800, -600)
-    wait_until(lambda: _size(shell) == (960, 600), what="the corner to stop at the minimum size")
+    _drag(desktop, shell, width - 2, height - 2, -800, -600,
+          lambda: _size(shell) == (960, 600), "the corner to stop at the minimum size")
 
 
 def test_a_maximised_window_has_no_resize_borders(shell, desktop, web):
@@ -58,7 +54,12 @@ def test_a_maximised_window_has_no_resize_borders(shell, desktop, web):
     wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in shell.net_wm_state(), what="the window to maximise")
     wait_until(lambda: _size(shell)[0] > 1280, what="the maximised size")
     maximised = _size(shell)
-    _drag(desktop, shell, maximised[0] - 2, maximised[1] // 2, -200, 0)
+    # The page is laid out at the new width before the press.
+    while web.wait_report("width")["data"] != maximised[0]:
+        pass
+    desktop.x(["xdotool", "mousemove", "--window", str(shell.window), str(maximised[0] - 2), str(maximised[1] // 2),
+               "mousedown", "1"])
+    desktop.x(["xdotool", "mousemove_relative", "--sync", "--", "-200", "0", "mouseup", "1"])
     # The press at the edge reaches the page: no border took it.
     assert web.wait_report("press")["data"][0] >= maximised[0] - 3
     assert _size(shell) == maximised
