@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(
   cmake g++ make pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
-  libcurl4-openssl-dev libssl-dev libbrotli-dev libpng-dev libidn2-dev
+  libcurl4-openssl-dev libssl-dev libbrotli-dev libpng-dev libicu-dev libre2-dev
   nlohmann-json3-dev libasio-dev libsqlite3-dev
 )
 # A CJK font, so that the product's Chinese texts show where the desktop has none.

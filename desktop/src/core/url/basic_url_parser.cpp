@@ -24,13 +24,21 @@ enum class Step { Continue, Return, Fail };
 bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
+bool equals_ascii_case_insensitive(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (ascii_lower(s[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
 bool is_single_dot_segment(std::string_view s) {
-  return s == "." || ascii_lowercase(s) == "%2e";
+  return s == "." || equals_ascii_case_insensitive(s, "%2e");
 }
 
 bool is_double_dot_segment(std::string_view s) {
-  const std::string lower = ascii_lowercase(s);
-  return lower == ".." || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
+  return s == ".." || equals_ascii_case_insensitive(s, ".%2e") || equals_ascii_case_insensitive(s, "%2e.") ||
+         equals_ascii_case_insensitive(s, "%2e%2e");
 }
 
 // https://url.spec.whatwg.org/#windows-drive-letter
@@ -69,7 +77,7 @@ class Parser {
   Parser(std::string input, const UrlRecord* base, UrlRecord& url,
          std::optional<ParserState> state_override)
       : input_(std::move(input)), base_(base), url_(url), override_(state_override),
-        state_(state_override.value_or(ParserState::SchemeStart)) {}
+        state_(state_override.value_or(ParserState::SchemeStart)), special_(url.is_special()) {}
 
   Result<void> run() {
     // 8. Keep running the state machine, one code point at a time.
@@ -97,7 +105,13 @@ class Parser {
     return here < input_.size() ? std::string_view(input_).substr(here) : std::string_view();
   }
   bool is(char ch) const { return !eof_ && c_ == ch; }
-  bool special() const { return url_.is_special(); }
+  // Whether url is special, kept with every change of its scheme: the
+  // question is asked for almost every code point.
+  bool special() const { return special_; }
+  void set_scheme(const std::string& scheme) {
+    url_.scheme = scheme;
+    special_ = is_special_scheme(scheme);
+  }
   bool has_override() const { return override_.has_value(); }
 
   Step dispatch() {
@@ -155,12 +169,12 @@ class Parser {
     if (is(':')) {
       // 2.1. With a state override, refuse scheme changes the URL cannot take.
       if (has_override()) {
-        if (url_.is_special() != is_special_scheme(buffer_)) return Step::Return;
+        if (special() != is_special_scheme(buffer_)) return Step::Return;
         if ((url_.includes_credentials() || url_.port) && buffer_ == "file") return Step::Return;
         if (url_.scheme == "file" && url_.host && url_.host->empty()) return Step::Return;
       }
       // 2.2. Set url's scheme to buffer.
-      url_.scheme = buffer_;
+      set_scheme(buffer_);
       // 2.3. With a state override, drop a port that is now the default, and return.
       if (has_override()) {
         if (url_.port && url_.port == default_port(url_.scheme)) url_.port.reset();
@@ -205,7 +219,7 @@ class Parser {
     if (!base_ || (base_->has_opaque_path() && !is('#'))) return Step::Fail;
     if (base_->has_opaque_path() && is('#')) {
       // 2. A fragment-only reference to a URL with an opaque path.
-      url_.scheme = base_->scheme;
+      set_scheme(base_->scheme);
       url_.opaque_path = base_->opaque_path;
       url_.query = base_->query;
       url_.fragment = "";
@@ -248,7 +262,7 @@ class Parser {
   // https://url.spec.whatwg.org/#relative-state
   Step relative_state() {
     // 2. Set url's scheme to base's scheme.
-    url_.scheme = base_->scheme;
+    set_scheme(base_->scheme);
     // 3-4. "/" (or "\" for special URLs) starts a relative slash.
     if (is('/') || (special() && is('\\'))) {
       state_ = ParserState::RelativeSlash;
@@ -424,7 +438,7 @@ class Parser {
   // https://url.spec.whatwg.org/#file-state
   Step file_state() {
     // 1-2. Set url's scheme to "file" and url's host to the empty string.
-    url_.scheme = "file";
+    set_scheme("file");
     url_.host = "";
     if (is('/') || is('\\')) {
       // 3. If c is U+002F (/) or U+005C (\), then set state to file slash state.
@@ -567,7 +581,14 @@ class Parser {
     } else if (is('#')) {
       url_.fragment = "";
       state_ = ParserState::Fragment;
+    } else if (is(' ')) {
+      // 3. A space right before the query or the fragment is encoded, so that
+      // the path does not end in a space that a later change would lose.
+      const std::string_view rest = remaining();
+      const bool before_query_or_fragment = rest.starts_with('?') || rest.starts_with('#');
+      *url_.opaque_path += before_query_or_fragment ? "%20" : " ";
     } else if (!eof_) {
+      // 4. Otherwise, UTF-8 percent-encode c using the C0 control percent-encode set.
       append_percent_encoded(*url_.opaque_path, static_cast<unsigned char>(c_), EncodeSet::C0Control);
     }
     return Step::Continue;
@@ -610,6 +631,7 @@ class Parser {
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
+  bool special_ = false;
   std::ptrdiff_t pointer_ = 0;
   char c_ = '\0';
   bool eof_ = false;

@@ -1,7 +1,5 @@
 #include "core/url/host.hpp"
 
-#include <idn2.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +23,6 @@ constexpr unsigned kOctalRadix = 8;
 constexpr unsigned kDecimalRadix = 10;
 constexpr unsigned kByteBits = 8;
 constexpr unsigned kMaxIpv6HexDigits = 4;
-constexpr char kPunycodePrefix[] = "xn--";
 constexpr char kErrorInvalidHost[] = "invalid host";
 
 Error host_error(std::string_view detail) {
@@ -278,19 +275,6 @@ Result<std::string> parse_opaque_host(std::string_view input) {
   return percent_encode(input, EncodeSet::C0Control);
 }
 
-bool needs_uts46(std::string_view domain) {
-  for (char c : domain) {
-    if (static_cast<unsigned char>(c) > 0x7F) return true;
-  }
-  for (std::string_view label : split_on_dot(domain)) {
-    if (label.size() >= sizeof kPunycodePrefix - 1 &&
-        ascii_lowercase(label.substr(0, sizeof kPunycodePrefix - 1)) == kPunycodePrefix) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 bool is_forbidden_host_code_point(char c) {
@@ -306,24 +290,6 @@ bool is_forbidden_host_code_point(char c) {
 bool is_forbidden_domain_code_point(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return is_forbidden_host_code_point(c) || byte <= 0x1F || c == '%' || byte == 0x7F;
-}
-
-// https://url.spec.whatwg.org/#concept-domain-to-ascii
-Result<std::string> domain_to_ascii(std::string_view domain) {
-  // 1. An ASCII domain without "xn--" labels only needs lower-casing.
-  if (!needs_uts46(domain)) return ascii_lowercase(domain);
-  // 2. UTS #46 ToASCII: non-transitional, CheckHyphens false, UseSTD3ASCIIRules false.
-  // NOTE: libidn2 also checks hyphens and DNS lengths, so a few exotic labels
-  // that the standard admits are refused here.
-  const std::string input(domain);
-  char* output = nullptr;
-  const int rc = idn2_to_ascii_8z(input.c_str(), &output, IDN2_NONTRANSITIONAL);
-  if (rc != IDN2_OK) return host_error(idn2_strerror(rc));
-  std::string result(output);
-  idn2_free(output);
-  // 3. If result is the empty string, return failure.
-  if (result.empty()) return host_error("empty domain");
-  return ascii_lowercase(result);
 }
 
 // https://url.spec.whatwg.org/#concept-host-parser

@@ -17,8 +17,10 @@ enum class HostKind { Special, Opaque };
 // the URL; `kind` is Opaque for URLs whose scheme is not special.
 Result<std::string> parse_host(std::string_view input, HostKind kind);
 
-// Domain to ASCII (section 3.3) with beStrict false: UTS #46 processing,
-// non-transitional, without the STD3 rules.
+// Domain to ASCII (section 3.3) with beStrict false: UTS #46 ToASCII,
+// non-transitional, CheckBidi and CheckJoiners on, CheckHyphens,
+// VerifyDnsLength and UseSTD3ASCIIRules off. The result is lower-case ASCII;
+// an empty result is a failure. Safe to call from any thread.
 Result<std::string> domain_to_ascii(std::string_view domain);
 
 // Whether the code point (ASCII byte) is a forbidden host code point.

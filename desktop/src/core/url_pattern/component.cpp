@@ -1,67 +1,31 @@
 #include "core/url_pattern/component.hpp"
 
-#include <cctype>
+#include <re2/re2.h>
+
+#include "core/url_pattern/regexp_syntax.hpp"
 
 namespace quorin::url_pattern {
 namespace {
 
 constexpr char kErrorRegexp[] = "invalid regular expression in pattern";
 
-char fold(char c, IgnoreCase ignore_case) {
-  if (ignore_case == IgnoreCase::Yes && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-  return c;
+re2::RE2::Options engine_options(IgnoreCase ignore_case) {
+  re2::RE2::Options options;
+  options.set_encoding(re2::RE2::Options::EncodingUTF8);
+  options.set_case_sensitive(ignore_case == IgnoreCase::No);
+  options.set_log_errors(false);
+  return options;
 }
 
-bool equal_at(std::string_view input, std::size_t at, std::string_view literal, IgnoreCase ignore_case) {
-  if (at + literal.size() > input.size()) return false;
-  for (std::size_t i = 0; i < literal.size(); ++i) {
-    if (fold(input[at + i], ignore_case) != fold(literal[i], ignore_case)) return false;
+// The groups in the order of the name list: one per part that is not fixed text.
+std::vector<std::pair<std::string, bool>> groups_of(const std::vector<Part>& parts) {
+  std::vector<std::pair<std::string, bool>> groups;
+  for (const Part& part : parts) {
+    if (part.type == PartType::FixedText) continue;
+    groups.emplace_back(part.name, part.modifier == PartModifier::Optional && part.prefix.empty() &&
+                                       part.suffix.empty());
   }
-  return true;
-}
-
-std::size_t find_from(std::string_view input, std::size_t from, std::string_view literal,
-                      IgnoreCase ignore_case) {
-  for (std::size_t at = from; at + literal.size() <= input.size(); ++at) {
-    if (equal_at(input, at, literal, ignore_case)) return at;
-  }
-  return std::string_view::npos;
-}
-
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool hex_digits_follow(std::string_view s, std::size_t at, std::size_t count) {
-  if (at + count > s.size()) return false;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!is_hex(s[at + i])) return false;
-  }
-  return true;
-}
-
-// The standard compiles with the "v" flag, under which an escape of an
-// ordinary letter ("\m") is a syntax error; std::regex would take it as the
-// letter. \p{...} and \k<...> are valid there but std::regex would misread
-// them, so they are refused too.
-bool escapes_valid_in_unicode_mode(std::string_view regexp) {
-  constexpr std::string_view kClassEscapes = "dDwWsSbBfnrtv0123456789";
-  constexpr std::string_view kSyntaxCharacters = "^$\\.*+?()[]{}|/";
-  bool in_class = false;
-  for (std::size_t i = 0; i < regexp.size(); ++i) {
-    const char c = regexp[i];
-    if (c == '[') in_class = true;
-    if (c == ']') in_class = false;
-    if (c != '\\') continue;
-    if (i + 1 >= regexp.size()) return false;
-    const char n = regexp[++i];
-    if (kClassEscapes.find(n) != std::string_view::npos) continue;
-    if (kSyntaxCharacters.find(n) != std::string_view::npos) continue;
-    if (n == '-' && in_class) continue;
-    if (n == 'c' && i + 1 < regexp.size() && std::isalpha(static_cast<unsigned char>(regexp[i + 1]))) continue;
-    if (n == 'x' && hex_digits_follow(regexp, i + 1, 2)) continue;
-    if (n == 'u' && hex_digits_follow(regexp, i + 1, 4)) continue;
-    return false;
-  }
-  return true;
+  return groups;
 }
 
 }  // namespace
@@ -72,82 +36,48 @@ Result<Component> Component::compile(std::string_view input, const EncodingCallb
   auto parts = parse_pattern_string(input, options, encoding_callback);
   if (!parts) return parts.error();
   // 2. Generate the regular expression and the name list.
-  auto [regexp_string, names] = generate_regexp_and_name_list(*parts, options);
-  for (const Part& part : *parts) {
-    if (part.type == PartType::Regexp && !escapes_valid_in_unicode_mode(part.value)) {
-      return Error{kErrorRegexp};
-    }
-  }
+  auto generated = generate_regexp_and_name_list(*parts, options);
+  // 3-6. Compile the regular expression, ignoring case when the options say so.
+  auto rewritten = linear_time_regexp(generated.regexp);
+  if (!rewritten) return rewritten.error();
+  auto regexp = std::make_shared<const re2::RE2>(*rewritten, engine_options(options.ignore_case));
+  if (!regexp->ok()) return Error{kErrorRegexp};
   Component component;
-  // 3-6. Compile the regular expression.
-  auto flags = std::regex::ECMAScript;
-  if (options.ignore_case == IgnoreCase::Yes) flags |= std::regex::icase;
-  try {
-    component.regexp_ = std::regex(regexp_string, flags);
-  } catch (const std::regex_error&) {
-    return Error{kErrorRegexp};
-  }
+  component.regexp_ = std::move(regexp);
   // 7-8. The pattern string and whether the pattern has regexp groups.
   component.pattern_string_ = generate_pattern_string(*parts, options);
-  component.group_names_ = std::move(names);
+  for (auto& [name, optional] : groups_of(*parts)) component.groups_.push_back(Group{std::move(name), optional});
   for (const Part& part : *parts) {
     if (part.type == PartType::Regexp) component.has_regexp_groups_ = true;
   }
-  component.ignore_case_ = options.ignore_case;
-  component.glob_ = simple_glob(*parts);
   return component;
 }
 
-std::optional<Component::Glob> Component::simple_glob(const std::vector<Part>& parts) {
-  Glob glob;
-  glob.literals.emplace_back();
-  for (const Part& part : parts) {
-    if (part.modifier != PartModifier::None) return std::nullopt;
-    if (part.type == PartType::FixedText) {
-      glob.literals.back() += part.value;
-    } else if (part.type == PartType::FullWildcard) {
-      glob.literals.back() += part.prefix;
-      glob.literals.push_back(part.suffix);
-    } else {
-      return std::nullopt;
-    }
-  }
-  return glob;
-}
-
-bool Component::glob_match(std::string_view input) const {
-  const auto& literals = glob_->literals;
-  const std::string& first = literals.front();
-  if (literals.size() == 1) return input.size() == first.size() && equal_at(input, 0, first, ignore_case_);
-  const std::string& last = literals.back();
-  if (input.size() < first.size() + last.size()) return false;
-  if (!equal_at(input, 0, first, ignore_case_)) return false;
-  if (!equal_at(input, input.size() - last.size(), last, ignore_case_)) return false;
-  // Middle literals, leftmost first, within what the prefix and suffix leave.
-  const std::string_view middle = input.substr(0, input.size() - last.size());
-  std::size_t at = first.size();
-  for (std::size_t i = 1; i + 1 < literals.size(); ++i) {
-    at = find_from(middle, at, literals[i], ignore_case_);
-    if (at == std::string_view::npos) return false;
-    at += literals[i].size();
-  }
-  return true;
-}
-
 bool Component::test(std::string_view input) const {
-  if (glob_) return glob_match(input);
-  return std::regex_match(input.begin(), input.end(), regexp_);
+  return regexp_->Match(input, 0, input.size(), re2::RE2::ANCHOR_BOTH, nullptr, 0);
 }
 
 std::optional<ComponentResult> Component::exec(std::string_view input) const {
-  std::match_results<std::string_view::const_iterator> match;
-  if (!std::regex_match(input.begin(), input.end(), match, regexp_)) return std::nullopt;
+  // Group 0 is the whole match. A regular expression of the pattern may hold
+  // named groups of its own; like the standard, the names are read against
+  // the groups by position.
+  const auto submatch_count = static_cast<std::size_t>(regexp_->NumberOfCapturingGroups()) + 1;
+  std::vector<re2::StringPiece> submatches(submatch_count);
+  if (!regexp_->Match(input, 0, input.size(), re2::RE2::ANCHOR_BOTH, submatches.data(),
+                      static_cast<int>(submatches.size()))) {
+    return std::nullopt;
+  }
   // https://urlpattern.spec.whatwg.org/#create-a-component-match-result
   ComponentResult result{std::string(input), {}};
-  for (std::size_t index = 1; index < match.size(); ++index) {
+  for (std::size_t index = 0; index < groups_.size(); ++index) {
+    const Group& group = groups_[index];
     std::optional<std::string> value;
-    if (match[index].matched) value = match[index].str();
-    result.groups.emplace_back(group_names_[index - 1], std::move(value));
+    const re2::StringPiece& captured = index + 1 < submatches.size() ? submatches[index + 1] : re2::StringPiece();
+    // A group that did not take part has no data.
+    if (captured.data() != nullptr && !(group.optional_without_affixes && captured.empty())) {
+      value = std::string(captured.data(), captured.size());
+    }
+    result.groups.emplace_back(group.name, std::move(value));
   }
   return result;
 }

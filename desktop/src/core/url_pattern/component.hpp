@@ -2,13 +2,14 @@
 // One compiled component of a URL pattern (WHATWG URL Pattern Standard,
 // section 1.2 "The URLPattern class", "component"): its normalised pattern
 // string, its regular expression and the names of its groups.
-// NOTE: the standard compiles with the ECMAScript "v" flag; std::regex has
-// only the plain ECMAScript grammar, so "v"/"u"-only syntax (\p{...}, set
-// operations, lookbehind, named groups) is refused and code points above
-// ASCII inside a regexp group are not supported.
+// NOTE: the regular expression runs on a linear-time engine (RE2), so no
+// pattern and no input can make a match take exponential time or a stack
+// proportional to the input. Expressions that only a backtracking engine can
+// run (lookaround, backreferences) are refused, and so are the "v" flag's
+// class set operations.
 
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,10 @@
 
 #include "core/common/result.hpp"
 #include "core/url_pattern/pattern_parser.hpp"
+
+namespace re2 {
+class RE2;
+}
 
 namespace quorin::url_pattern {
 
@@ -34,26 +39,25 @@ class Component {
   const std::string& pattern_string() const { return pattern_string_; }
   bool has_regexp_groups() const { return has_regexp_groups_; }
 
-  // Whether `input` matches the whole component.
+  // Whether `input` matches the whole component. Allocates nothing once the
+  // engine has seen a few inputs.
   bool test(std::string_view input) const;
   // The match with its groups, or nullopt.
   std::optional<ComponentResult> exec(std::string_view input) const;
 
  private:
-  // A component made only of fixed text and "*" is matched without the regex:
-  // literal pieces with wildcards between them, as a glob.
-  struct Glob {
-    std::vector<std::string> literals;  // literals.size() == wildcards + 1
+  struct Group {
+    std::string name;
+    // A group made optional by "?" without prefix or suffix: ECMAScript does
+    // not let such a group match the empty string, it stays undefined.
+    bool optional_without_affixes = false;
   };
-  static std::optional<Glob> simple_glob(const std::vector<Part>& parts);
-  bool glob_match(std::string_view input) const;
 
   std::string pattern_string_;
-  std::regex regexp_;
-  std::vector<std::string> group_names_;
+  // Shared, immutable once compiled: the engine may be used from any thread.
+  std::shared_ptr<const re2::RE2> regexp_;
+  std::vector<Group> groups_;
   bool has_regexp_groups_ = false;
-  IgnoreCase ignore_case_ = IgnoreCase::No;
-  std::optional<Glob> glob_;
 };
 
 }  // namespace quorin::url_pattern

@@ -32,8 +32,6 @@ const std::map<std::string, std::string>& skip_list() {
       "no inputs: wpt's harness spreads the missing inputs into test() and throws before "
       "matching, and the expected pattern strings (the raw hostname, port \"\") are not what "
       "the standard's processing of an init gives";
-  static const std::string kVFlagSets =
-      "class set operations (--, &&) need the \"v\" flag, which std::regex does not have";
   static const std::map<std::string, std::string> skips = {
       {R"x(Pattern: [{"hostname":"bad#hostname"}] Inputs: undefined)x", kNoInputs},
       {R"x(Pattern: [{"hostname":"bad%hostname"}] Inputs: undefined)x", kNoInputs},
@@ -41,11 +39,6 @@ const std::map<std::string, std::string>& skip_list() {
       {R"x(Pattern: [{"hostname":"bad\nhostname"}] Inputs: undefined)x", kNoInputs},
       {R"x(Pattern: [{"hostname":"bad\rhostname"}] Inputs: undefined)x", kNoInputs},
       {R"x(Pattern: [{"hostname":"bad\thostname"}] Inputs: undefined)x", kNoInputs},
-      {R"x(Pattern: [{"pathname":"/([[a-z]--a])"}] Inputs: [{"pathname":"/z"}])x", kVFlagSets},
-      {R"x(Pattern: [{"pathname":"/([\\d&&[0-1]])"}] Inputs: [{"pathname":"/0"}])x", kVFlagSets},
-      {R"x(Pattern: [{"pathname":"*{}**?"}] Inputs: [{"pathname":"foobar"}])x",
-       "std::regex lets the optional group in \"(.*)?\" match the empty string, where "
-       "ECMAScript leaves a group that matched nothing undefined"},
   };
   return skips;
 }

@@ -73,7 +73,8 @@ TEST(UrlPattern, ReportsConstructionErrors) {
       "https://example.com/(",    // unbalanced regexp group
       "https://example.com/:a/:a",  // duplicate group name
       "https://exa mple.com/*",   // forbidden host code point
-      "https://example.com/(\\p{L})",  // "v"-flag syntax std::regex would misread
+      "https://example.com/((?=a)a)",  // lookaround: no linear-time match
+      "https://example.com/((?:a)\\1)",  // backreference: no linear-time match
   };
   for (const char* text : invalid) {
     SCOPED_TRACE(text);

@@ -1,0 +1,247 @@
+// Runs the web-platform-tests URL data the way wpt's harness does:
+// urltestdata.json through the URL constructor (every component, the href and
+// the origin, or the failure), and toascii.json as "https://{host}/x" and
+// through the host and hostname setters. Cases we knowingly do not pass stand
+// in a skip list with their reason; every other failure fails the test.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/url/url.hpp"
+#include "core/url/url_record.hpp"
+
+namespace quorin::url {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kUrlTestData[] = QUORIN_SHARED_TESTDATA_DIR "/urltestdata.json";
+constexpr char kToAsciiData[] = QUORIN_SHARED_TESTDATA_DIR "/toascii.json";
+
+// The data holds lone UTF-16 surrogates ("\uD800"), which a JavaScript
+// harness turns into U+FFFD when the string reaches the URL parser as UTF-8.
+// The JSON reader refuses them, so they become "\uFFFD" before reading.
+std::string replace_lone_surrogates(const std::string& text) {
+  auto hex_at = [&](std::size_t at) -> std::optional<unsigned> {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    return static_cast<unsigned>(std::stoul(text.substr(at + 2, 4), nullptr, 16));
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out.push_back(text[i]);
+      continue;
+    }
+    const auto unit = hex_at(i);
+    if (!unit) {  // another escape: copy it whole, so "\\u" stays two characters
+      out.append(text, i, 2);
+      ++i;
+      continue;
+    }
+    const bool high = *unit >= 0xD800 && *unit <= 0xDBFF;
+    const bool low = *unit >= 0xDC00 && *unit <= 0xDFFF;
+    const auto next = high ? hex_at(i + 6) : std::nullopt;
+    if (high && next && *next >= 0xDC00 && *next <= 0xDFFF) {
+      out.append(text, i, 12);
+      i += 11;
+    } else if (high || low) {
+      out += "\\uFFFD";
+      i += 5;
+    } else {
+      out.append(text, i, 6);
+      i += 5;
+    }
+  }
+  return out;
+}
+
+json load_wpt_data(const char* path) {
+  std::ifstream file(path);
+  EXPECT_TRUE(file.good()) << path;
+  std::stringstream text;
+  text << file.rdbuf();
+  return json::parse(replace_lone_surrogates(text.str()));
+}
+
+// https://url.spec.whatwg.org/#concept-url-origin, serialised.
+std::string serialized_origin(const UrlRecord& url) {
+  if (url.scheme == "blob") {
+    // The origin of the URL in the path, for http and https only.
+    auto path_url = basic_url_parse(serialize_path(url), nullptr);
+    if (path_url && (path_url->scheme == "http" || path_url->scheme == "https")) {
+      return serialized_origin(*path_url);
+    }
+    return "null";
+  }
+  if (!url.is_special() || url.scheme == "file") return "null";
+  std::string origin = url.scheme + "://" + url.host.value_or("");
+  if (url.port) origin += ":" + std::to_string(*url.port);
+  return origin;
+}
+
+std::map<std::string, std::string> components_of(const UrlRecord& url) {
+  const std::string host = url.host.value_or("");
+  const std::string port = url.port ? std::to_string(*url.port) : "";
+  return {
+      {"href", serialize_url(url)},
+      {"origin", serialized_origin(url)},
+      {"protocol", url.scheme + ":"},
+      {"username", url.username},
+      {"password", url.password},
+      {"host", port.empty() ? host : host + ":" + port},
+      {"hostname", host},
+      {"port", port},
+      {"pathname", serialize_path(url)},
+      {"search", url.query && !url.query->empty() ? "?" + *url.query : ""},
+      {"hash", url.fragment && !url.fragment->empty() ? "#" + *url.fragment : ""},
+  };
+}
+
+// Prints the totals; a skip that no longer matches a case would hide
+// nothing, so it fails the test.
+void report(const char* suite, std::size_t passed, std::size_t failed, const std::set<std::string>& seen_skips,
+            const std::map<std::string, std::string>& skips) {
+  for (const auto& [key, reason] : skips) {
+    EXPECT_TRUE(seen_skips.count(key)) << "stale skip entry: " << key;
+  }
+  std::cout << suite << ": " << passed << " passed, " << seen_skips.size() << " skipped, " << failed
+            << " failed\n";
+  ::testing::Test::RecordProperty("passed", static_cast<int>(passed));
+  ::testing::Test::RecordProperty("skipped", static_cast<int>(seen_skips.size()));
+  ::testing::Test::RecordProperty("failed", static_cast<int>(failed));
+}
+
+// urltestdata.json cases we do not pass, keyed by "<input> against <base>".
+const std::map<std::string, std::string>& url_skip_list() {
+  static const std::map<std::string, std::string> skips = {};
+  return skips;
+}
+
+std::string url_case_key(const json& entry) {
+  const std::string base = entry["base"].is_null() ? "null" : entry["base"].get<std::string>();
+  return entry["input"].get<std::string>() + " against " + base;
+}
+
+std::vector<std::string> run_url_case(const json& entry) {
+  std::optional<UrlRecord> base;
+  if (!entry["base"].is_null()) {
+    auto parsed_base = basic_url_parse(entry["base"].get<std::string>(), nullptr);
+    if (!parsed_base) return {"the base does not parse"};
+    base = std::move(*parsed_base);
+  }
+  auto parsed = basic_url_parse(entry["input"].get<std::string>(), base ? &*base : nullptr);
+  if (entry.value("failure", false)) {
+    if (parsed) return {"parses to " + serialize_url(*parsed) + ", expected a failure"};
+    return {};
+  }
+  if (!parsed) return {"fails: " + parsed.error().text};
+  std::vector<std::string> failures;
+  for (const auto& [name, actual] : components_of(*parsed)) {
+    if (!entry.contains(name)) continue;  // older entries have no origin
+    const std::string expected = entry[name].get<std::string>();
+    if (actual != expected) failures.push_back(name + " \"" + actual + "\", expected \"" + expected + "\"");
+  }
+  return failures;
+}
+
+TEST(UrlConformance, WebPlatformTestsUrlData) {
+  const json data = load_wpt_data(kUrlTestData);
+  ASSERT_TRUE(data.is_array());
+  std::size_t passed = 0, failed = 0;
+  std::set<std::string> seen_skips;
+  for (const json& entry : data) {
+    if (!entry.is_object()) continue;  // the strings are comments
+    const std::string key = url_case_key(entry);
+    if (url_skip_list().count(key)) {
+      seen_skips.insert(key);
+      continue;
+    }
+    const auto failures = run_url_case(entry);
+    if (failures.empty()) {
+      ++passed;
+      continue;
+    }
+    ++failed;
+    std::string message;
+    for (const auto& f : failures) message += "\n  " + f;
+    ADD_FAILURE() << key << message;
+  }
+  report("WPT URL data", passed, failed, seen_skips, url_skip_list());
+}
+
+// toascii.json cases we do not pass, keyed by the input host.
+const std::map<std::string, std::string>& to_ascii_skip_list() {
+  static const std::map<std::string, std::string> skips = {};
+  return skips;
+}
+
+// The host and hostname setters: basic URL parse with a state override on
+// "https://x/x"; a value that fails leaves the host as it was.
+std::string host_after_setter(const std::string& value, ParserState state) {
+  auto url = basic_url_parse("https://x/x", nullptr);
+  if (!url) return "(the URL to change does not parse)";
+  (void)basic_url_parse_with_override(value, *url, state);
+  return url->host.value_or("");
+}
+
+std::vector<std::string> run_to_ascii_case(const json& entry) {
+  const std::string input = entry["input"].get<std::string>();
+  const std::optional<std::string> output =
+      entry["output"].is_null() ? std::nullopt : std::optional(entry["output"].get<std::string>());
+  std::vector<std::string> failures;
+  // As "https://{host}/x" through the URL constructor.
+  auto parsed = basic_url_parse("https://" + input + "/x", nullptr);
+  if (!output && parsed) failures.push_back("URL parses to " + serialize_url(*parsed) + ", expected a failure");
+  if (output && !parsed) failures.push_back("URL fails: " + parsed.error().text);
+  if (output && parsed) {
+    const auto components = components_of(*parsed);
+    if (components.at("host") != *output) failures.push_back("URL host \"" + components.at("host") + "\"");
+    if (components.at("hostname") != *output) failures.push_back("URL hostname \"" + components.at("hostname") + "\"");
+    if (components.at("pathname") != "/x") failures.push_back("URL pathname \"" + components.at("pathname") + "\"");
+    if (components.at("href") != "https://" + *output + "/x") failures.push_back("URL href \"" + components.at("href") + "\"");
+  }
+  // Through the host and hostname setters; a refused value leaves "x".
+  const std::string expected_host = output.value_or("x");
+  for (const auto& [name, state] : {std::pair{"host", ParserState::Host}, std::pair{"hostname", ParserState::Hostname}}) {
+    const std::string host = host_after_setter(input, state);
+    if (host != expected_host) failures.push_back(std::string(name) + " setter gives \"" + host + "\"");
+  }
+  return failures;
+}
+
+TEST(UrlConformance, WebPlatformTestsToAsciiData) {
+  const json data = load_wpt_data(kToAsciiData);
+  ASSERT_TRUE(data.is_array());
+  std::size_t passed = 0, failed = 0;
+  std::set<std::string> seen_skips;
+  for (const json& entry : data) {
+    if (!entry.is_object()) continue;  // the strings are comments
+    const std::string key = entry["input"].get<std::string>();
+    if (to_ascii_skip_list().count(key)) {
+      seen_skips.insert(key);
+      continue;
+    }
+    const auto failures = run_to_ascii_case(entry);
+    if (failures.empty()) {
+      ++passed;
+      continue;
+    }
+    ++failed;
+    std::string message;
+    for (const auto& f : failures) message += "\n  " + f;
+    ADD_FAILURE() << key << message;
+  }
+  report("WPT toascii data", passed, failed, seen_skips, to_ascii_skip_list());
+}
+
+}  // namespace
+}  // namespace quorin::url
