@@ -120,9 +120,25 @@ void report(const char* suite, std::size_t passed, std::size_t failed, const std
   ::testing::Test::RecordProperty("failed", static_cast<int>(failed));
 }
 
+// Why IDNA cases differ: the data follows UTS #46 of Unicode 15.1 and later,
+// while ICU 72 implements it for Unicode 15.0. Each skipped case gives the
+// same result in the page engine, which runs on the same ICU.
+constexpr char kIgnoreInvalidPunycode[] =
+    "an \"xn--\" label that is not valid Punycode: UTS #46 15.1 added IgnoreInvalidPunycode, which the "
+    "URL Standard sets; ICU 72 has no such option and refuses the label, as the page engine does";
+
 // urltestdata.json cases we do not pass, keyed by "<input> against <base>".
 const std::map<std::string, std::string>& url_skip_list() {
-  static const std::map<std::string, std::string> skips = {};
+  static const std::map<std::string, std::string> skips = {
+      {"http://a.b.c.xn--pokxncvks against null", kIgnoreInvalidPunycode},
+      {"http://10.0.0.xn--pokxncvks against null", kIgnoreInvalidPunycode},
+      {"http://a.b.c.XN--pokxncvks against null", kIgnoreInvalidPunycode},
+      {"http://a.b.c.Xn--pokxncvks against null", kIgnoreInvalidPunycode},
+      {"http://10.0.0.XN--pokxncvks against null", kIgnoreInvalidPunycode},
+      {"http://10.0.0.xN--pokxncvks against null", kIgnoreInvalidPunycode},
+      {"file://xn--/p against null", kIgnoreInvalidPunycode},
+      {"https://xn--/ against null", kIgnoreInvalidPunycode},
+  };
   return skips;
 }
 
@@ -178,9 +194,34 @@ TEST(UrlConformance, WebPlatformTestsUrlData) {
   report("WPT URL data", passed, failed, seen_skips, url_skip_list());
 }
 
+constexpr char kDecodedLabelChecked[] =
+    "ICU 72 checks the label that the Punycode decodes to (a lone joiner, a bidi rule, U+FFFD) and "
+    "refuses it, as the page engine does; the data follows a later UTS #46";
+constexpr char kUnicode15Table[] =
+    "the code point is disallowed in the UTS #46 table of Unicode 15.0 that ICU 72 carries and valid, "
+    "mapped or ignored in the later table the data follows; the page engine refuses it too";
+constexpr char kCapitalSharpS[] =
+    "ICU 72's table (Unicode 15.0) maps U+1E9E to \"ss\"; Unicode 15.1 maps it to U+00DF in "
+    "non-transitional processing. The page engine also gives \"ss\"";
+
 // toascii.json cases we do not pass, keyed by the input host.
 const std::map<std::string, std::string>& to_ascii_skip_list() {
-  static const std::map<std::string, std::string> skips = {};
+  static const std::map<std::string, std::string> skips = {
+      {"xn--a", kIgnoreInvalidPunycode},
+      {"xn--a.xn--zca", kIgnoreInvalidPunycode},
+      {"xn--ls8h=", kIgnoreInvalidPunycode},
+      {"xn--0.com", kIgnoreInvalidPunycode},
+      {"xn--1ug.example", kDecodedLabelChecked},
+      {"xn--a-yoc", kDecodedLabelChecked},
+      {"xn--zn7c.com", kDecodedLabelChecked},
+      {"look\u180Eout.net", kUnicode15Table},
+      {"look\u206Bout.net", kUnicode15Table},
+      {"\u04C0.com", kUnicode15Table},
+      {"\U0002F868.com", kUnicode15Table},
+      {"\u2183.com", kUnicode15Table},
+      {"\u1E9E.com", kCapitalSharpS},
+      {"\u1E9E.foo.com", kCapitalSharpS},
+  };
   return skips;
 }
 
