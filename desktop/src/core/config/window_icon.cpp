@@ -17,6 +17,10 @@ constexpr std::uint16_t kIconType = 1;
 constexpr std::size_t kBitmapInfoHeaderSize = 40;
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::uint32_t kBiRgb = 0;
+// No icon image is decoded, and no icon made, wider or taller than this: an
+// icon directory names at most 256 pixels, and a small compressed image
+// must not claim gigabytes of pixels.
+constexpr std::uint64_t kMaxIconDimension = 1024;
 constexpr std::uint8_t kOpaque = 255;
 constexpr std::uint8_t kTransparent = 0;
 
@@ -92,11 +96,15 @@ Result<DecodedImage> decode_png(std::span<const std::uint8_t> image) {
   if (!png_image_begin_read_from_memory(&png, image.data(), image.size())) {
     return Error{std::string("PNG icon image does not decode: ") + png.message};
   }
+  if (png.width > kMaxIconDimension || png.height > kMaxIconDimension) {
+    png_image_free(&png);
+    return Error{"PNG icon image is too large"};
+  }
   png.format = PNG_FORMAT_BGRA;
   DecodedImage decoded;
   decoded.width = png.width;
   decoded.height = png.height;
-  decoded.bgra.resize(PNG_IMAGE_SIZE(png));
+  decoded.bgra.resize(static_cast<std::size_t>(png.width) * png.height * 4);
   if (!png_image_finish_read(&png, nullptr, decoded.bgra.data(), 0, nullptr)) {
     png_image_free(&png);
     return Error{std::string("PNG icon image does not decode: ") + png.message};
@@ -107,7 +115,19 @@ Result<DecodedImage> decode_png(std::span<const std::uint8_t> image) {
   return decoded;
 }
 
-std::size_t row_stride(std::uint32_t width, std::uint32_t bits) { return ((width * bits + 31) / 32) * 4; }
+// Bytes of one bitmap row, padded to four bytes. In 64 bits: a width below
+// 2^31 times at most 32 bits cannot wrap.
+std::uint64_t row_stride(std::uint32_t width, std::uint32_t bits) {
+  return ((static_cast<std::uint64_t>(width) * bits + 31) / 32) * 4;
+}
+
+// Takes `count` blocks of `each` bytes from `remaining`; false, and nothing
+// taken, where they do not fit. Checked by division, so no product wraps.
+bool take(std::uint64_t& remaining, std::uint64_t count, std::uint64_t each) {
+  if (count != 0 && each > remaining / count) return false;
+  remaining -= count * each;
+  return true;
+}
 
 // A device-independent bitmap: the colour (XOR) image followed by the 1-bit AND
 // mask, both stored bottom-up; the header's height counts both.
@@ -129,13 +149,21 @@ Result<DecodedImage> decode_dib(std::span<const std::uint8_t> image) {
 
   const auto w = static_cast<std::uint32_t>(width);
   const auto h = static_cast<std::uint32_t>(double_height / 2);
+  if (w > kMaxIconDimension || h > kMaxIconDimension) return Error{"icon bitmap is too large"};
   if (bits <= 8 && colours_used == 0) colours_used = 1u << bits;
+  // Header, palette, colour rows and mask rows must all lie inside the image
+  // before any of them is read; the sizes come from the header itself.
+  const std::uint64_t palette_entries = bits <= 8 ? colours_used : 0;
+  const std::uint64_t colour_stride = row_stride(w, bits);
+  const std::uint64_t mask_stride = row_stride(w, 1);
+  std::uint64_t remaining = image.size();
+  if (!take(remaining, 1, header_size) || !take(remaining, palette_entries, 4) ||
+      !take(remaining, h, colour_stride) || !take(remaining, h, mask_stride)) {
+    return Error{"icon bitmap is cut"};
+  }
   const std::size_t palette_at = header_size;
-  const std::size_t pixels_at = palette_at + (bits <= 8 ? colours_used * 4 : 0);
-  const std::size_t colour_stride = row_stride(w, bits);
-  const std::size_t mask_stride = row_stride(w, 1);
+  const std::size_t pixels_at = palette_at + palette_entries * 4;
   const std::size_t mask_at = pixels_at + colour_stride * h;
-  if (image.size() < mask_at + mask_stride * h) return Error{"icon bitmap is cut"};
 
   DecodedImage decoded;
   decoded.width = w;
@@ -199,6 +227,7 @@ Result<WindowIcon> decode_window_icon(std::span<const std::uint8_t> ico, SystemI
   // 1. The standard icon size; a dimension the system does not report is 32.
   const std::uint32_t width = standard_dimension(system_size.width);
   const std::uint32_t height = standard_dimension(system_size.height);
+  if (width > kMaxIconDimension || height > kMaxIconDimension) return Error{"standard icon size is too large"};
 
   // 2. The image of the icon group for that size, decoded to blue, green, red, alpha.
   auto entries = read_directory(ico);

@@ -82,6 +82,7 @@ Result<PermissionTable> PermissionTable::build(std::string_view platform_domain)
   table.grants_.push_back(Grant{OriginKind::BuiltIn, std::nullopt, {std::string(kMainWindowLabel)}});
   table.grants_.push_back(std::move(*main_host));
   table.grants_.push_back(std::move(*subdomains));
+  static_assert(PageVerdict::kMaxGrants >= 3);
   // 3. Insert the operations into the allowed map: the program's permission
   // as a whole, then the built-in groups.
   const std::span<const Grant> grants(table.grants_);
@@ -102,29 +103,21 @@ std::span<const Grant> PermissionTable::grants_of(std::string_view operation_key
 }
 
 bool PermissionTable::allows(std::string_view operation_key, std::string_view window_label,
-                             const PageOrigin& origin) const {
+                             const PageVerdict& page) const {
+  if (!page.made_for(*this)) return false;
   // 2. Look up the operation's key among the allowed operations.
-  const std::span<const Grant> grants = grants_of(operation_key);
   // 3. Keep a grant whose origin condition and window label both match.
-  std::optional<url::Url> remote_url;
-  bool remote_url_parsed = false;
-  for (const Grant& grant : grants) {
-    if (!window_matches(grant, window_label)) continue;
-    if (grant.origin == OriginKind::BuiltIn) {
-      if (origin.kind == OriginKind::BuiltIn) return true;
-      continue;
-    }
-    if (origin.kind != OriginKind::Remote) continue;
-    // The page URL is parsed once per decision, and only when a remote grant asks.
-    if (!remote_url_parsed) {
-      remote_url_parsed = true;
-      auto parsed = url::parse(origin.url);
-      if (parsed) remote_url = std::move(*parsed);
-    }
-    if (remote_url && grant.pattern->test(*remote_url)) return true;
+  for (const Grant& grant : grants_of(operation_key)) {
+    const auto grant_index = static_cast<std::size_t>(&grant - grants_.data());
+    if (page.origin_matches(grant_index) && window_matches(grant, window_label)) return true;
   }
   // 4. If no grant remains, refuse.
   return false;
+}
+
+bool PermissionTable::allows(std::string_view operation_key, std::string_view window_label,
+                             const PageOrigin& origin) const {
+  return allows(operation_key, window_label, PageVerdict::classify(*this, origin.url));
 }
 
 }  // namespace quorin

@@ -11,6 +11,7 @@
 
 #include "core/common/result.hpp"
 #include "core/permissions/page_origin.hpp"
+#include "core/permissions/page_verdict.hpp"
 #include "core/url_pattern/url_pattern.hpp"
 
 namespace quorin {
@@ -29,12 +30,18 @@ class PermissionTable {
   static Result<PermissionTable> build(std::string_view platform_domain);
 
   // The access decision; runs before any argument of the call is read.
-  // The table never changes after build(), so concurrent decisions need no lock.
+  // The table never changes after build(), so concurrent decisions need no
+  // lock. With the page's verdict it parses nothing and allocates nothing; a
+  // verdict made for another table admits nothing.
+  bool allows(std::string_view operation_key, std::string_view window_label, const PageVerdict& page) const;
+  // The same for a page whose verdict is not kept: classifies it first.
   bool allows(std::string_view operation_key, std::string_view window_label,
               const PageOrigin& origin) const;
 
   // The grants of an operation, empty for an operation outside the table.
   std::span<const Grant> grants_of(std::string_view operation_key) const;
+  // Every grant of the table; a page verdict numbers them in this order.
+  std::span<const Grant> grants() const { return grants_; }
   std::size_t operation_count() const { return allowed_.size(); }
 
   PermissionTable(PermissionTable&&) = default;

@@ -126,10 +126,12 @@ void Bridge::handle(const std::string& label, JSCValue* message, WebKitScriptMes
   // The key comes first: a call without it reaches no check and no handler.
   if (window == nullptr || !call || !same_key(call->key, call_key_)) return responder->reject(kCallRefused);
 
-  // The page permissions decide before any argument is read.
+  // The page permissions decide before any argument is read, on the address
+  // the page view shows now; its verdict is worked out once per address.
   const char* uri = webkit_web_view_get_uri(window->web_view());
-  const PageOrigin origin = page_origin_of(uri != nullptr ? uri : "");
-  if (!app_.context().permissions.allows(call->command, label, origin)) {
+  const PermissionTable& permissions = app_.context().permissions;
+  const PageVerdict& page = page_verdicts_[label].verdict_for(permissions, uri != nullptr ? uri : "");
+  if (!permissions.allows(call->command, label, page)) {
     return responder->reject(command_not_allowed_text(call->command));
   }
 

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/permissions/page_verdict.hpp"
+
 namespace quorin::platform {
 
 class App;
@@ -57,6 +59,8 @@ class Bridge {
   std::string call_key_;
   std::map<std::string, WebKitUserContentManager*> managers_;
   std::map<std::string, std::unique_ptr<Port>> ports_;
+  // The permissions' verdict on the page of each window, by window label.
+  std::map<std::string, PageVerdictCache, std::less<>> page_verdicts_;
   unsigned long next_listener_id_ = 1;
   unsigned pending_deliveries_ = 0;
   std::vector<std::function<void()>> on_delivered_;

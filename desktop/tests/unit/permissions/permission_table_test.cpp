@@ -53,6 +53,12 @@ TEST_F(PermissionTableTest, AdmitsThePlatformAndBuiltInContentOnly) {
       {"https://T1.QUORIN.Test/Home", true},             // capitals in the host
       {"https://user:pw@t1.quorin.test/", true},         // any credentials
       {"https://t1.quorin.test:443/", true},             // the default port spelled out
+      // Hosts the page view loads under the URL Standard's IDNA rules.
+      {"https://\u2603.quorin.test/", true},                          // a symbol
+      {"https://-lead.\u4F8B\u5B50.quorin.test/", true},             // leading hyphen
+      {"https://xn--n3h.quorin.test/", true},                          // the same in Punycode
+      {"https://a23456789012345678901234567890123456789012345678901234567890123\u2603.quorin.test/", true},  // a label over 63
+      {"https://\u2603.quorin.test.evil.example/", false},
       {"https://t1.quorin.test./", false},               // a trailing dot is another host name
       {"http://t1.quorin.test/", false},                 // not https
       {"http://quorin.test/", false},
@@ -173,6 +179,32 @@ TEST(RemotePatternSource, AppliesTheShellDefaults) {
     ASSERT_TRUE(url.ok());
     EXPECT_EQ(pattern->test(*url), c.matches);
   }
+}
+
+TEST_F(PermissionTableTest, AVerdictFollowsThePageAddressAndItsTable) {
+  PageVerdictCache cache;
+  // The same decisions as a fresh look at each address, through navigations
+  // back and forth: no verdict outlives the address it was made for.
+  const OriginCase navigations[] = {
+      {"https://t1.quorin.test/home", true},  {"https://t1.evil.example/home", false},
+      {"quorin://localhost/index.html", true}, {"http://t1.quorin.test/home", false},
+      {"https://t1.quorin.test/home", true},  {"https://t1.quorin.test/home#other", true},
+      {"", false},
+  };
+  for (const auto& page : navigations) {
+    SCOPED_TRACE(page.url);
+    const PageVerdict& verdict = cache.verdict_for(*table_, page.url);
+    EXPECT_EQ(verdict.url(), page.url);
+    EXPECT_EQ(table_->allows(operations::kDesktopNotify, kMain, verdict), page.admitted);
+    EXPECT_FALSE(table_->allows(operations::kWindowShow, kMain, verdict));
+  }
+  // A verdict made against another table admits nothing there.
+  auto other = PermissionTable::build(kDomain);
+  ASSERT_TRUE(other.ok());
+  const PageVerdict foreign = PageVerdict::classify(*other, "https://t1.quorin.test/");
+  EXPECT_TRUE(other->allows(operations::kDesktopNotify, kMain, foreign));
+  EXPECT_FALSE(table_->allows(operations::kDesktopNotify, kMain, foreign));
+  EXPECT_TRUE(table_->allows(operations::kDesktopNotify, kMain, cache.verdict_for(*table_, foreign.url())));
 }
 
 }  // namespace
