@@ -1,4 +1,5 @@
 #include "core/url/url.hpp"
+#include "core/url/host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,44 @@ TEST(UrlParse, ExposesComponents) {
   EXPECT_FALSE(opaque->host.has_value());
   EXPECT_EQ(opaque->path, "a@b");
   EXPECT_TRUE(opaque->has_opaque_path());
+}
+
+std::string labels(std::string_view label, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += std::string(label) + ".";
+  return out;
+}
+
+// Domain to ASCII with the URL Standard's options. Domains of many labels go
+// to ICU in chunks: the Bidi rule still spans the whole domain.
+TEST(DomainToAscii, FollowsTheUrlStandardOptions) {
+  const struct {
+    std::string domain;
+    std::optional<std::string> ascii;
+  } table[] = {
+      {"Example.COM", "example.com"},
+      {"\u2603.quorin.test", "xn--n3h.quorin.test"},                           // symbols: no STD3 rules
+      {"-lead.\u4F8B\u5B50.quorin.test", "-lead.xn--fsqu00a.quorin.test"},      // CheckHyphens off
+      {"ab--c.\u00DF", "ab--c.xn--zca"},                                      // non-transitional
+      {std::string(70, 'x') + "\u00DF.test", "xn--" + std::string(70, 'x') + "-ztf.test"},  // no length limit
+      {"a\u200D.example", std::nullopt},                                      // CheckJoiners
+      {"1.\u05D0", std::nullopt},                                             // CheckBidi
+      {"", std::nullopt},
+      {"\u00AD", std::nullopt},                                               // maps to nothing
+      {labels("a", 100) + "\u05D0", labels("a", 100) + "xn--4db"},
+      {"1." + labels("a", 99) + "b", "1." + labels("a", 99) + "b"},           // no right-to-left label
+      {"1." + labels("a", 99) + "\u05D0", std::nullopt},                      // Bidi across chunks
+      {"\u05D0." + labels("a", 99) + "1", std::nullopt},
+      {labels("\u00DF", 130) + "b", labels("xn--zca", 130) + "b"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.domain.substr(0, 40));
+    auto ascii = domain_to_ascii(c.domain);
+    ASSERT_EQ(ascii.ok(), c.ascii.has_value());
+    if (c.ascii) {
+      EXPECT_EQ(*ascii, *c.ascii);
+    }
+  }
 }
 
 }  // namespace
