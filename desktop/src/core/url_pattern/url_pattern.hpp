@@ -46,8 +46,8 @@ class UrlPattern {
   // https://urlpattern.spec.whatwg.org/#dom-urlpattern-exec
   Result<std::optional<UrlPatternResult>> exec(const UrlPatternInput& input,
                                                std::optional<std::string_view> base_url = std::nullopt) const;
-  // Tests an already parsed URL; allocates nothing for patterns of fixed
-  // text and "*".
+  // Tests an already parsed URL; allocates nothing once the engine has seen
+  // a few inputs.
   bool test(const url::Url& url) const;
 
   const std::string& protocol() const { return protocol_.pattern_string(); }
