@@ -1,12 +1,36 @@
-// Nanoseconds per access decision of the page-permission table.
+// Cost of one page-permission decision at steady state, the way the bridge
+// takes it: the page's verdict kept for the address the page view reports
+// (compared with that address on every call), then the look-up. Counts heap
+// allocations per decision as well; the goal is none. The classification
+// that a new address costs once is measured beside it.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <new>
+#include <string>
 
 #include "core/permissions/operations.hpp"
 #include "core/permissions/permission_table.hpp"
+
+namespace {
+
+std::atomic<std::uint64_t> allocations{0};
+
+}  // namespace
+
+// Every heap allocation of the process passes here. GCC takes the free() in
+// the matching deletes for a mismatch with the built-in new; it is not one.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -25,34 +49,55 @@ const quorin::PermissionTable& table() {
   return instance;
 }
 
-void decide(benchmark::State& state, std::string_view operation, std::string_view url, bool expected) {
-  const quorin::PageOrigin origin = quorin::page_origin_of(url);
-  if (table().allows(operation, kMainWindow, origin) != expected) {
+void decide(benchmark::State& state, std::string_view operation, const std::string& address, bool expected) {
+  quorin::PageVerdictCache cache;
+  if (table().allows(operation, kMainWindow, cache.verdict_for(table(), address)) != expected) {
     state.SkipWithError("unexpected decision");
     return;
   }
+  const std::uint64_t allocations_before = allocations.load();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(table().allows(operation, kMainWindow, origin));
+    const quorin::PageVerdict& page = cache.verdict_for(table(), address);
+    benchmark::DoNotOptimize(table().allows(operation, kMainWindow, page));
   }
+  state.counters["allocations_per_decision"] =
+      static_cast<double>(allocations.load() - allocations_before) / static_cast<double>(state.iterations());
 }
 
-void BM_AdmittedTenantPage(benchmark::State& state) {
-  decide(state, quorin::operations::kDesktopNotify, "https://t1.quorin.test/home?tab=1#top", true);
-}
-void BM_AdmittedBuiltInContent(benchmark::State& state) {
-  decide(state, quorin::operations::kWindowMinimize, "quorin://localhost/index.html", true);
-}
-void BM_RefusedOtherDomain(benchmark::State& state) {
-  decide(state, quorin::operations::kDesktopNotify, "https://t1.evil.example/home", false);
-}
-void BM_RefusedUnknownOperation(benchmark::State& state) {
-  decide(state, quorin::operations::kWindowShow, "https://t1.quorin.test/home", false);
+void classify(benchmark::State& state, const std::string& address) {
+  for (auto _ : state) benchmark::DoNotOptimize(quorin::PageVerdict::classify(table(), address));
 }
 
-BENCHMARK(BM_AdmittedTenantPage);
-BENCHMARK(BM_AdmittedBuiltInContent);
-BENCHMARK(BM_RefusedOtherDomain);
-BENCHMARK(BM_RefusedUnknownOperation);
+const std::string kTenantPage = "https://t1.quorin.test/equipment/devices?page=2#top";
+const std::string kBuiltInPage = "quorin://localhost/index.html";
+const std::string kOtherPage = "https://t1.evil.example/home";
+const std::string kMebibytePage = "https://t1.quorin.test/" + std::string(1 << 20, 'a');
+
+void BM_DecideAdmittedTenantPage(benchmark::State& state) {
+  decide(state, quorin::operations::kDesktopNotify, kTenantPage, true);
+}
+void BM_DecideAdmittedBuiltInContent(benchmark::State& state) {
+  decide(state, quorin::operations::kWindowMinimize, kBuiltInPage, true);
+}
+void BM_DecideRefusedOtherDomain(benchmark::State& state) {
+  decide(state, quorin::operations::kDesktopNotify, kOtherPage, false);
+}
+void BM_DecideRefusedUnknownOperation(benchmark::State& state) {
+  decide(state, quorin::operations::kWindowShow, kTenantPage, false);
+}
+void BM_DecideMebibyteAddress(benchmark::State& state) {
+  decide(state, quorin::operations::kDesktopNotify, kMebibytePage, true);
+}
+void BM_ClassifyTenantPage(benchmark::State& state) { classify(state, kTenantPage); }
+void BM_ClassifyMebibyteAddress(benchmark::State& state) { classify(state, kMebibytePage); }
+
+BENCHMARK(BM_DecideAdmittedTenantPage);
+BENCHMARK(BM_DecideAdmittedBuiltInContent);
+BENCHMARK(BM_DecideRefusedOtherDomain);
+BENCHMARK(BM_DecideRefusedUnknownOperation);
+BENCHMARK(BM_DecideMebibyteAddress);
+BENCHMARK(BM_ClassifyTenantPage);
+BENCHMARK(BM_ClassifyMebibyteAddress);
 
 }  // namespace
 

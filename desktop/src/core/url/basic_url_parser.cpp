@@ -555,7 +555,7 @@ class Parser {
         if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer_)) {
           buffer_[1] = ':';
         }
-        url_.path.push_back(buffer_);
+        url_.path.push_back(std::move(buffer_));
       }
       buffer_.clear();
       if (is('?')) {
@@ -640,8 +640,13 @@ class Parser {
 std::string remove_tab_and_newline(std::string_view input) {
   std::string out;
   out.reserve(input.size());
-  for (char c : input) {
-    if (!is_tab_or_newline(c)) out.push_back(c);
+  // Copy the runs between tabs and newlines whole.
+  std::size_t from = 0;
+  while (from < input.size()) {
+    const std::size_t stop = input.find_first_of("\t\n\r", from);
+    out.append(input.substr(from, stop == std::string_view::npos ? std::string_view::npos : stop - from));
+    if (stop == std::string_view::npos) break;
+    from = stop + 1;
   }
   return out;
 }

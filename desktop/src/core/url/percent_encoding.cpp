@@ -1,5 +1,7 @@
 #include "core/url/percent_encoding.hpp"
 
+#include <iterator>
+
 namespace quorin::url {
 namespace {
 
@@ -8,28 +10,28 @@ constexpr unsigned char kLastAscii = 0x7E;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kHexRadix = 16;
 
-bool in_c0_control_set(unsigned char b) { return b <= kLastC0Control || b > kLastAscii; }
+constexpr bool in_c0_control_set(unsigned char b) { return b <= kLastC0Control || b > kLastAscii; }
 
-bool in_fragment_set(unsigned char b) {
+constexpr bool in_fragment_set(unsigned char b) {
   return in_c0_control_set(b) || b == ' ' || b == '"' || b == '<' || b == '>' || b == '`';
 }
 
-bool in_query_set(unsigned char b) {
+constexpr bool in_query_set(unsigned char b) {
   return in_c0_control_set(b) || b == ' ' || b == '"' || b == '#' || b == '<' || b == '>';
 }
 
-bool in_special_query_set(unsigned char b) { return in_query_set(b) || b == '\''; }
+constexpr bool in_special_query_set(unsigned char b) { return in_query_set(b) || b == '\''; }
 
-bool in_path_set(unsigned char b) {
+constexpr bool in_path_set(unsigned char b) {
   return in_query_set(b) || b == '?' || b == '^' || b == '`' || b == '{' || b == '}';
 }
 
-bool in_userinfo_set(unsigned char b) {
+constexpr bool in_userinfo_set(unsigned char b) {
   return in_path_set(b) || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' ||
          (b >= '[' && b <= '^') || b == '|';
 }
 
-bool in_component_set(unsigned char b) {
+constexpr bool in_component_set(unsigned char b) {
   return in_userinfo_set(b) || (b >= '$' && b <= '&') || b == '+' || b == ',';
 }
 
@@ -41,28 +43,29 @@ int hex_value(char c) {
 
 }  // namespace
 
-bool in_encode_set(unsigned char byte, EncodeSet set) {
-  switch (set) {
-    case EncodeSet::C0Control: return in_c0_control_set(byte);
-    case EncodeSet::Fragment: return in_fragment_set(byte);
-    case EncodeSet::Query: return in_query_set(byte);
-    case EncodeSet::SpecialQuery: return in_special_query_set(byte);
-    case EncodeSet::Path: return in_path_set(byte);
-    case EncodeSet::Userinfo: return in_userinfo_set(byte);
-    case EncodeSet::Component: return in_component_set(byte);
+namespace detail {
+
+// One bit per encode set for every byte, so that the parser's question
+// "is this byte in the set" is one load.
+constexpr std::array<std::uint8_t, 256> kEncodeSetMasks = [] {
+  std::array<std::uint8_t, 256> masks{};
+  for (unsigned byte = 0; byte < masks.size(); ++byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    const bool members[] = {in_c0_control_set(b), in_fragment_set(b), in_query_set(b), in_special_query_set(b),
+                            in_path_set(b),       in_userinfo_set(b), in_component_set(b)};
+    for (unsigned set = 0; set < std::size(members); ++set) {
+      if (members[set]) masks[byte] |= static_cast<std::uint8_t>(1U << set);
+    }
   }
-  return true;
+  return masks;
+}();
+
+void append_percent_triplet(std::string& out, unsigned char byte) {
+  const char triplet[] = {'%', kHexDigits[byte / kHexRadix], kHexDigits[byte % kHexRadix]};
+  out.append(triplet, sizeof triplet);
 }
 
-void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set) {
-  if (!in_encode_set(byte, set)) {
-    out.push_back(static_cast<char>(byte));
-    return;
-  }
-  out.push_back('%');
-  out.push_back(kHexDigits[byte / kHexRadix]);
-  out.push_back(kHexDigits[byte % kHexRadix]);
-}
+}  // namespace detail
 
 std::string percent_encode(std::string_view input, EncodeSet set) {
   std::string out;

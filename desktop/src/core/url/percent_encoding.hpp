@@ -4,6 +4,8 @@
 // work on bytes, and every byte above 0x7E belongs to each of them, so
 // encoding byte by byte is the same as UTF-8 percent-encoding code points.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,11 +21,24 @@ enum class EncodeSet {
   Component,
 };
 
+namespace detail {
+extern const std::array<std::uint8_t, 256> kEncodeSetMasks;
+void append_percent_triplet(std::string& out, unsigned char byte);
+}  // namespace detail
+
 // Whether the byte belongs to the encode set.
-bool in_encode_set(unsigned char byte, EncodeSet set);
+inline bool in_encode_set(unsigned char byte, EncodeSet set) {
+  return ((detail::kEncodeSetMasks[byte] >> static_cast<unsigned>(set)) & 1U) != 0;
+}
 
 // Appends `byte` to `out`, percent-encoded when it is in `set`.
-void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set);
+inline void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set) {
+  if (in_encode_set(byte, set)) {
+    detail::append_percent_triplet(out, byte);
+  } else {
+    out.push_back(static_cast<char>(byte));
+  }
+}
 
 // UTF-8 percent-encodes every byte of `input` that is in `set`.
 std::string percent_encode(std::string_view input, EncodeSet set);
