@@ -22,7 +22,6 @@ constexpr char kErrorInvalidUrl[] = "invalid URL";
 enum class Step { Continue, Return, Fail };
 
 bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
 bool equals_ascii_case_insensitive(std::string_view s, std::string_view lower) {
   if (s.size() != lower.size()) return false;
