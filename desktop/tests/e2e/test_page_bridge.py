@@ -117,6 +117,39 @@ def test_admitted_hosts_under_the_domain(launch, web):
     assert results["version"] == {"ok": True, "value": "1.1.5"}
 
 
+# Calls desktop_version once the page has loaded, reports the outcome, then
+# moves on to the address given.
+VERSION_THEN = """
+<script>
+addEventListener('load', async () => {
+  let outcome;
+  try {
+    outcome = {ok: true, value: await shellBridge.invoke('desktop_version', {})};
+  } catch (error) {
+    outcome = {ok: false, error: error};
+  }
+  await report('version', outcome);
+  %s
+});
+</script>
+"""
+
+
+def test_each_call_is_judged_on_the_page_it_comes_from(launch, web):
+    # Admitted, refused, admitted again under an IDNA host: a verdict never
+    # outlives the page it was made for.
+    idna_host = f"xn--n3h.{DOMAIN}"
+    web.page(CONNECT_HOST, "/", VERSION_THEN % "location.replace('https://other.example/next');")
+    web.page("other.example", "/next", VERSION_THEN % f"location.replace('https://\u2603.{DOMAIN}/last');")
+    web.page(idna_host, "/last", VERSION_THEN % "")
+    shell = launch()
+    shell.wait_window()
+    assert web.wait_report("version", timeout=120, host=CONNECT_HOST)["data"] == {"ok": True, "value": "1.1.5"}
+    assert web.wait_report("version", timeout=60, host="other.example")["data"] == {
+        "ok": False, "error": NOT_ALLOWED.format("desktop_version")}
+    assert web.wait_report("version", timeout=60, host=idna_host)["data"] == {"ok": True, "value": "1.1.5"}
+
+
 EVENTS = """
 <script>
 addEventListener('load', async () => {

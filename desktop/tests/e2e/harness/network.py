@@ -18,6 +18,7 @@ HOSTS = [
     f"a.b.{DOMAIN}",
     f"evil{DOMAIN}",
     "other.example",
+    f"xn--n3h.{DOMAIN}",  # "☃." + DOMAIN after IDNA
 ]
 SYSTEM_BUNDLE = Path("/etc/ssl/certs/ca-certificates.crt")
 
