@@ -85,6 +85,37 @@ Bytes make_monochrome_dib(std::uint32_t size) {
   return out;
 }
 
+// An 8-bit or 4-bit DIB of `size` square whose pixels all name palette entry
+// 1 (blue, green, red `colour`), with a palette of `colours` entries (0: the
+// full 2^bits) and an all-black (opaque) mask.
+Bytes make_palette_dib(std::uint32_t size, std::uint16_t bits, std::uint32_t colours, Bgra colour) {
+  Bytes out;
+  put_u32(out, 40);
+  put_u32(out, size);
+  put_u32(out, size * 2);
+  put_u16(out, 1);
+  put_u16(out, bits);
+  for (int field = 0; field < 4; ++field) put_u32(out, 0);  // compression, size, resolution
+  put_u32(out, colours);
+  put_u32(out, 0);
+  const std::uint32_t entries = colours == 0 ? 1u << bits : colours;
+  for (std::uint32_t entry = 0; entry < entries; ++entry) {
+    if (entry == 1) {
+      out.insert(out.end(), {colour[0], colour[1], colour[2], 0});
+    } else {
+      put_u32(out, 0);
+    }
+  }
+  const std::uint32_t stride = ((size * bits + 31) / 32) * 4;
+  const std::uint8_t index_byte = bits == 8 ? 0x01 : 0x11;
+  for (std::uint32_t row = 0; row < size; ++row) {
+    for (std::uint32_t byte = 0; byte < stride; ++byte) out.push_back(byte < size * bits / 8 ? index_byte : 0);
+  }
+  const std::uint32_t mask_stride = ((size + 31) / 32) * 4;
+  out.insert(out.end(), static_cast<std::size_t>(mask_stride) * size, 0x00);
+  return out;
+}
+
 Bytes make_png(std::uint32_t size, std::array<std::uint8_t, 4> rgba) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -198,6 +229,30 @@ TEST(WindowIcon, GroupSizesAreEachImageAtItsOwnSizeSmallestFirst) {
   EXPECT_EQ(sizes[1].rgba.size(), 48u * 48u * 4u);
   EXPECT_EQ(pixel_at(sizes[1], 47, 47), (std::array<std::uint8_t, 4>{4, 5, 6, 255}));
   EXPECT_TRUE(decode_icon_group_sizes(Bytes{'G', 'I', 'F'}).empty());
+}
+
+// Palette images read their colours through a palette whose size the header
+// gives; every byte they need must lie inside the image, and one missing
+// byte is enough to refuse it.
+TEST(WindowIcon, PaletteImagesDecodeAndCutOnesAreRefused) {
+  const Bgra blue = {255, 0, 0, 0};
+  const struct {
+    const char* name;
+    Bytes dib;
+  } images[] = {
+      {"8-bit, full palette", make_palette_dib(16, 8, 0, blue)},
+      {"8-bit, two colours", make_palette_dib(16, 8, 2, blue)},
+      {"4-bit, full palette", make_palette_dib(16, 4, 0, blue)},
+  };
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.name);
+    auto icon = decode_window_icon(make_ico({{16, 8, image.dib}}), {16, 16});
+    ASSERT_TRUE(icon) << icon.error().text;
+    EXPECT_EQ(pixel_at(*icon, 7, 7), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    Bytes cut = image.dib;
+    cut.pop_back();
+    EXPECT_FALSE(decode_window_icon(make_ico({{16, 8, cut}}), {16, 16}));
+  }
 }
 
 }  // namespace
