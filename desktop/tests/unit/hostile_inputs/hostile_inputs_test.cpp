@@ -153,8 +153,10 @@ TEST(HostileInputs, FinishWithTheirOrdinaryAnswer) {
       {"1 MiB IPv6-like host", [] { return !url::parse("https://[" + repeat("1:", kMebibyte / 2) + "]/").ok(); }},
       // Icons whose sizes wrap in 32 bits, or that claim more than they hold.
       {"icon palette count wraps", [] { return icon_refused(crafted_icon({.colours_used = 0x40000001}, 4096)); }},
+      // 2^27 pixels of 32 bits make a colour row of 2^32 bytes, 0 in 32 bits;
+      // the body holds the mask row (2^24 bytes) and nothing more.
       {"icon row stride wraps",
-       [] { return icon_refused(crafted_icon({.width = 0x08000000, .double_height = 2, .bits = 32}, 64)); }},
+       [] { return icon_refused(crafted_icon({.width = 0x08000000, .double_height = 2, .bits = 32}, 1 << 24)); }},
       {"icon header size past the end", [] { return icon_refused(crafted_icon({.header_size = 0xFFFFFFF0}, 64)); }},
       {"icon height beyond its data",
        [] { return icon_refused(crafted_icon({.width = 1, .double_height = 0x7FFFFFFE, .bits = 32}, 64)); }},
