@@ -167,6 +167,9 @@ class Rewriter {
       out_ += class_of(*set);
     } else if (c == '(' && next_is("?")) {
       return open_special_group();
+    } else if (c == ']') {
+      // A lone "]" is a syntax error with the flag; RE2 would take it literally.
+      return Error{kErrorRegexp};
     } else {
       out_.push_back(c);
     }

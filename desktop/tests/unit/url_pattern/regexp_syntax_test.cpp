@@ -68,7 +68,7 @@ TEST(RegexpSyntax, RefusesWhatLinearTimeCannotRunAndVFlagErrors) {
       "(?=a)a", "(?!a)b", "(?<=a)b", "(?<!a)b",  // lookaround
       "(?:a)\\1", "\\k<name>",                    // backreferences
       "\\m", "\\-", "\\01",                      // escapes the "v" flag makes errors
-      "[a", "[(]", "[a&&]", "[z-a]",             // broken classes
+      "[a", "a]", "[(]", "[a&&]", "[z-a]",       // broken classes
       "\\u{110000}", "\\u12",
   };
   for (const char* expression : refused) {
