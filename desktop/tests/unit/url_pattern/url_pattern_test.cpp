@@ -1,5 +1,5 @@
-// The parsed-URL test() takes a glob shortcut for patterns made of fixed text
-// and "*"; it must agree with the regular expression path (exec) everywhere.
+// The parsed-URL test() (no groups asked for) must agree with exec() (every
+// group) everywhere.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(UrlPattern, ParsedUrlTestAgreesWithExec) {
       {"https://a*bc*bc.test/x", "https://abcbc.test/x", true},
       {"https://example.com/a/*/c", "https://example.com/a/b/c", true},
       {"https://example.com/a/*/c", "https://example.com/a/c", false},
-      // Not globs: the regular expression decides.
+      // Named groups and regular expressions.
       {"https://example.com/:id", "https://example.com/42", true},
       {"https://example.com/:id", "https://example.com/42/x", false},
       {"https://example.com/(\\d+)", "https://example.com/42", true},
@@ -53,7 +53,7 @@ TEST(UrlPattern, ParsedUrlTestAgreesWithExec) {
   }
 }
 
-TEST(UrlPattern, IgnoreCaseAppliesToGlobAndRegexp) {
+TEST(UrlPattern, IgnoreCaseAppliesToWildcardsAndRegexp) {
   UrlPatternInit init;
   init.pathname = "/Admin/*";
   auto sensitive = UrlPattern::create(init);
