@@ -178,3 +178,14 @@ def test_silently_as_root_under_opt_and_usr_local(tmp_path):
     link = Path("/usr/local/bin") / PROGRAM
     assert link.is_symlink() and link.resolve() == program
     assert not (home / ".local").exists()
+
+
+def test_the_program_loads_no_network_library_and_the_module_exports_one_function(tmp_path):
+    subprocess.run(["dpkg-deb", "-x", str(DEB), str(tmp_path)], check=True)
+    needed = run("readelf", "--dynamic", "--wide", str(tmp_path / "usr/bin" / PROGRAM)).stdout
+    for library in ("libcurl", "libssl", "libcrypto", "libnghttp2", "libgnutls"):
+        assert library not in needed, f"{library} would load at start-up"
+    module = tmp_path / "usr/lib" / PROGRAM / "modules" / MODULE
+    assert "libcurl.so" in run("readelf", "--dynamic", "--wide", str(module)).stdout
+    exported = [line.split()[-1] for line in run("nm", "--dynamic", "--defined-only", str(module)).stdout.splitlines()]
+    assert exported == ["quorin_install_desktop_update"]

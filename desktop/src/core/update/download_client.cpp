@@ -25,6 +25,12 @@ constexpr const char* kTransferEncodingField = "Transfer-Encoding";
 constexpr std::string_view kChunked = "chunked";
 // The most recent request of a transfer (curl_easy_header's request index).
 constexpr int kLastRequest = -1;
+// libcurl hands the body over in pieces of at most one TLS record (16 KiB).
+// The client gathers them into chunks of up to 256 KiB, or whatever arrived
+// within 100 ms, before the sink writes, hashes and announces them: a progress
+// event per TLS record would cost the page more than the download itself.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::chrono::milliseconds kChunkInterval{100};
 
 // The page text of a failure, for each phase in which it can happen.
 Error send_error(const url::Url& address) {
@@ -118,6 +124,25 @@ struct Hop {
   Phase phase = Phase::Head;
   std::optional<url::Url> next;
   std::optional<Error> failure;
+  // Body bytes received and not yet handed to the sink.
+  std::string pending;
+  Clock::time_point last_delivery = Clock::now();
+
+  // Hands the gathered bytes to the sink. Returns false when the sink failed.
+  bool deliver() {
+    last_delivery = Clock::now();
+    if (pending.empty()) return true;
+    auto received = sink.receive(pending);
+    pending.clear();
+    if (!received) failure = received.error();
+    return received.ok();
+  }
+
+  bool take_body(std::string_view bytes) {
+    pending.append(bytes);
+    if (pending.size() < kChunkBytes && Clock::now() - last_delivery < kChunkInterval) return true;
+    return deliver();
+  }
 
   long status() const {
     long code = 0;
@@ -138,6 +163,8 @@ struct Hop {
       return false;
     }
     phase = Phase::Body;
+    pending.reserve(kChunkBytes);
+    last_delivery = Clock::now();
     auto begun = sink.begin(announced_length(easy).value_or(0));
     if (!begun) failure = begun.error();
     return begun.ok();
@@ -173,10 +200,7 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
   if (hop.phase == Hop::Phase::Head && !hop.end_head()) return 0;
   // A redirect's own body is not the installer.
   if (hop.phase == Hop::Phase::Redirect || length == 0) return length;
-  auto received = hop.sink.receive(std::string_view(data, length));
-  if (received) return length;
-  hop.failure = received.error();
-  return 0;
+  return hop.take_body(std::string_view(data, length)) ? length : 0;
 }
 
 }  // namespace
@@ -262,6 +286,9 @@ struct DownloadClient::Impl {
         // Whatever became of the redirect's own body, its target is known.
         return HopEnd::Redirect;
       case Hop::Phase::Body:
+        // What arrived is written also when the body broke off: a partial
+        // file holds every byte received.
+        if (!hop.deliver()) return HopEnd::Failed;
         if (code == CURLE_OK) return HopEnd::Done;
         hop.failure = body_error();
         return HopEnd::Failed;

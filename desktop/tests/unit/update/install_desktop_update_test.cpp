@@ -156,8 +156,9 @@ class InstallDesktopUpdateTest : public ::testing::Test {
   std::string marker_path() const { return temp_root_ + "/installer-arguments"; }
 
   // Publishes a stand-in installer under a name of this test and returns its address.
-  std::string publish_installer(const std::string& route, const std::string& name, std::string* body) {
-    *body = installer_script(marker_path(), kLargeBody / 10);
+  std::string publish_installer(const std::string& route, const std::string& name, std::string* body,
+                                std::size_t padding = kLargeBody / 10) {
+    *body = installer_script(marker_path(), padding);
     server_->publish(name, *body);
     return url(route + name);
   }
@@ -267,7 +268,8 @@ TEST_F(InstallDesktopUpdateTest, SendsOnePlainHttp11GetWithBasicAuthFromTheAddre
 
 TEST_F(InstallDesktopUpdateTest, BodyWithoutLengthReportsTotalZeroThenTheDownloadedSize) {
   std::string body;
-  const std::string address = publish_installer("/chunked/", "chunked-installer", &body);
+  // Larger than one chunk of the client (256 KiB), so that it arrives in several.
+  const std::string address = publish_installer("/chunked/", "chunked-installer", &body, 4 * kLargeBody);
   const auto result = install(address, digest_of(body));
   ASSERT_TRUE(result.ok()) << result.error().text;
   expect_progress_events(app_.events(), body.size(), 0, LastEvent::Installing);
