@@ -36,6 +36,7 @@ class CountingApp final : public quorin::AppHandle {
     return true;
   }
   void request_exit(int) override {}
+  bool stopping() const override { return false; }
 
   std::uint64_t events = 0;
   std::uint64_t downloaded = 0;

@@ -16,7 +16,7 @@ platform::DesktopNotifier& notifier_of(platform::App& app) {
   static std::unique_ptr<platform::DesktopNotifier> notifier;
   if (!notifier) {
     notifier = std::make_unique<platform::DesktopNotifier>(
-        app, [&app](const std::string& activation_token) { show_main_window(app, activation_token); });
+        *app.handle(), [&app](const std::string& activation_token) { show_main_window(app, activation_token); });
   }
   return *notifier;
 }
@@ -28,14 +28,17 @@ bool handle_page_command(platform::App& app, CommandCall& call) {
       .version = app.context().configuration.version,
       .notify = [&app](const std::string& title, const std::string& body,
                        const std::string& link) { return notifier_of(app).notify(title, body, link); },
+      // Runs on a worker, which may outlive the application: it gets the
+      // application's handle and a copy of the one setting it needs.
       .install_update =
-          [&app](const std::string& url, const std::string& sha256) {
+          [handle = app.handle(), domain = app.context().configuration.platform_domain](
+              const std::string& url, const std::string& sha256) {
             // The module built with this program, beside it: bin/../lib/quorin-desktop/modules.
             static const std::string module_path =
                 update::module_path_beside_program(build_settings::kUpdateModule);
             update::UpdateSettings settings;
-            settings.platform_domain = app.context().configuration.platform_domain;
-            return update::install_desktop_update_from_module(module_path, app, settings, url, sha256);
+            settings.platform_domain = domain;
+            return update::install_desktop_update_from_module(module_path, *handle, settings, url, sha256);
           },
       .runtime = &app.runtime(),
   };

@@ -1,17 +1,17 @@
 #include "shell/window_lifecycle.hpp"
 
 #include "core/url/url.hpp"
-#include "platform/linux/main_thread.hpp"
 
 namespace quorin::shell {
 
 Result<void> setup_shell(platform::App& app) {
-  // 1. The connect page address must parse.
+  // A platform domain that forms no valid address stops the start here.
   const std::string connect_page = app.context().configuration.connect_page_url();
   auto parsed = url::parse(connect_page);
   if (!parsed) return Error{"invalid connect page address " + connect_page + ": " + parsed.error().text};
 
-  // 2. The window, before the menu and the tray icon.
+  // The window comes first: a failure further on leaves a window that the
+  // failed start then takes down, never a tray icon without a window.
   auto window = app.create_window({
       .label = kMainWindowLabel,
       .url = parsed->href(),
@@ -25,7 +25,7 @@ Result<void> setup_shell(platform::App& app) {
   });
   if (!window) return window.error();
 
-  // 3. The two menu items, then the menu.
+  // The tray menu: "show" above "quit".
   auto show = platform::make_menu_item(kShowItemId, kShowItemText, true);
   if (!show) return show.error();
   auto quit = platform::make_menu_item(kQuitItemId, kQuitItemText, true);
@@ -33,7 +33,7 @@ Result<void> setup_shell(platform::App& app) {
   auto menu = platform::make_menu({*show, *quit});
   if (!menu) return menu.error();
 
-  // 4. The tray icon, showing the default window icon when there is one.
+  // The tray icon, showing the default window icon when there is one.
   return app.create_tray_icon({
       .menu = std::move(menu).value(),
       .menu_on_left_click = platform::MenuOnLeftClick::Yes,
@@ -43,7 +43,9 @@ Result<void> setup_shell(platform::App& app) {
 }
 
 void show_main_window(platform::App& app, const std::string& activation_token) {
-  platform::run_on_main_thread([&app, activation_token] {
+  // Queued: the toast's click and the hand-over may call this from anywhere,
+  // and the window is the main thread's.
+  app.main_thread().post([&app, activation_token] {
     platform::Window* window = app.window(kMainWindowLabel);
     if (window == nullptr) return;
     // Each step's failure is ignored; the next one runs regardless.
@@ -61,7 +63,9 @@ void handle_tray_menu_event(platform::App& app, const std::string& item_id) {
   }
 }
 
-void on_second_instance(platform::App& app, std::vector<std::string>, std::string) { show_main_window(app); }
+void on_second_instance(platform::App& app, platform::HandOver hand_over) {
+  show_main_window(app, hand_over.activation_token);
+}
 
 void hide_on_close(platform::Window& window, platform::WindowEvent& event) {
   if (event.kind() != platform::WindowEvent::Kind::CloseRequested) return;

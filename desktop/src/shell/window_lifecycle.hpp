@@ -24,7 +24,9 @@ inline constexpr int kQuitExitCode = 0;
 Result<void> setup_shell(platform::App& app);
 void show_main_window(platform::App& app, const std::string& activation_token = {});
 void handle_tray_menu_event(platform::App& app, const std::string& item_id);
-void on_second_instance(platform::App& app, std::vector<std::string> arguments, std::string working_directory);
+// The second launch's arguments and working directory are not used; its
+// launcher's activation token lets the window come forward.
+void on_second_instance(platform::App& app, platform::HandOver hand_over);
 void hide_on_close(platform::Window& window, platform::WindowEvent& event);
 
 }  // namespace quorin::shell

@@ -63,8 +63,8 @@ def launch(desktop, tmp_path):
     """Starts shells on the module's desktop; all of them end with the test."""
     started = []
 
-    def start(arguments=(), runtime_dir=None, binary=SHELL):
-        shell = Shell(binary, desktop, tmp_path / "shell", arguments, runtime_dir)
+    def start(arguments=(), runtime_dir=None, binary=SHELL, env=None):
+        shell = Shell(binary, desktop, tmp_path / "shell", arguments, runtime_dir, env)
         started.append(shell)
         return shell
 

@@ -224,12 +224,12 @@ std::uint32_t standard_dimension(int reported) {
 }  // namespace
 
 Result<WindowIcon> decode_window_icon(std::span<const std::uint8_t> ico, SystemIconSize system_size) {
-  // 1. The standard icon size; a dimension the system does not report is 32.
+  // The standard icon size; a dimension the system does not report is 32.
   const std::uint32_t width = standard_dimension(system_size.width);
   const std::uint32_t height = standard_dimension(system_size.height);
   if (width > kMaxIconDimension || height > kMaxIconDimension) return Error{"standard icon size is too large"};
 
-  // 2. The image of the icon group for that size, decoded to blue, green, red, alpha.
+  // The image of the icon group for that size, decoded to blue, green, red, alpha.
   auto entries = read_directory(ico);
   if (!entries) return entries.error();
   const DirectoryEntry& entry = choose_image(*entries, width, height);
@@ -237,7 +237,7 @@ Result<WindowIcon> decode_window_icon(std::span<const std::uint8_t> ico, SystemI
   if (!decoded) return decoded.error();
   DecodedImage image = resample(*decoded, width, height);
 
-  // 3. Where every alpha byte is 0, the transparency comes from the mask:
+  // Where every alpha byte is 0, the transparency comes from the mask:
   //    a black mask pixel is opaque, a white one transparent.
   const std::size_t pixels = static_cast<std::size_t>(width) * height;
   bool has_alpha = false;
@@ -248,7 +248,7 @@ Result<WindowIcon> decode_window_icon(std::span<const std::uint8_t> ico, SystemI
     }
   }
 
-  // 4. Swap to red, green, blue, alpha.
+  // The tray and the window take red, green, blue, alpha.
   for (std::size_t pixel = 0; pixel < pixels; ++pixel) std::swap(image.bgra[pixel * 4], image.bgra[pixel * 4 + 2]);
   return WindowIcon{.width = width, .height = height, .rgba = std::move(image.bgra)};
 }

@@ -10,13 +10,13 @@ PageVerdict PageVerdict::classify(const PermissionTable& table, std::string_view
   PageVerdict verdict;
   verdict.table_ = &table;
   verdict.url_ = std::string(url);
-  // 1. Built-in content or a remote page; a remote URL is parsed once here.
+  // Built-in content or a remote page; a remote URL is parsed once, here.
   const PageOrigin origin = page_origin_of(url);
   std::optional<url::Url> remote_url;
   if (origin.kind == OriginKind::Remote) {
     if (auto parsed = url::parse(url)) remote_url = std::move(*parsed);
   }
-  // 3. The origin condition of every grant: a built-in grant matches only
+  // The origin condition of every grant: a built-in grant matches only
   // built-in content, a remote grant only a remote page its pattern matches.
   const auto grants = table.grants();
   for (std::size_t index = 0; index < grants.size() && index < kMaxGrants; ++index) {

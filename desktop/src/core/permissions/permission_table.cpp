@@ -71,20 +71,21 @@ Result<PermissionTable> PermissionTable::build(std::string_view platform_domain)
   auto canonical_domain = canonical_platform_domain(platform_domain);
   if (!canonical_domain) return Error{kErrorDomain};
   PermissionTable table;
-  // 1. Form the two remote patterns from the platform domain.
+  // The platform's own pages: its main host and every subdomain, https only.
   const std::string& domain = *canonical_domain;
   auto main_host = remote_grant(std::string(kRemoteScheme) + domain + std::string(kAnyPath));
   if (!main_host) return Error{kErrorDomain};
   auto subdomains = remote_grant(std::string(kRemoteScheme) + std::string(kAnySubdomain) + domain +
                                  std::string(kAnyPath));
   if (!subdomains) return Error{kErrorDomain};
-  // 2. The three grants, in order, shared by every operation.
+  // Every operation shares the same three grants: the built-in pages in the
+  // main window, then the two kinds of platform pages.
   table.grants_.push_back(Grant{OriginKind::BuiltIn, std::nullopt, {std::string(kMainWindowLabel)}});
   table.grants_.push_back(std::move(*main_host));
   table.grants_.push_back(std::move(*subdomains));
   static_assert(PageVerdict::kMaxGrants >= 3);
-  // 3. Insert the operations into the allowed map: the program's permission
-  // as a whole, then the built-in groups.
+  // The operations the grants open: the program's own commands, then the
+  // event facility and the window operations the title bar needs.
   const std::span<const Grant> grants(table.grants_);
   auto insert_all = [&](const auto& keys) {
     for (std::string_view key : keys) table.allowed_.emplace(std::string(key), grants);
@@ -105,13 +106,12 @@ std::span<const Grant> PermissionTable::grants_of(std::string_view operation_key
 bool PermissionTable::allows(std::string_view operation_key, std::string_view window_label,
                              const PageVerdict& page) const {
   if (!page.made_for(*this)) return false;
-  // 2. Look up the operation's key among the allowed operations.
-  // 3. Keep a grant whose origin condition and window label both match.
+  // Allowed when one of the grants that name the operation matches both the
+  // page's origin and the window; an operation that no grant names is refused.
   for (const Grant& grant : grants_of(operation_key)) {
     const auto grant_index = static_cast<std::size_t>(&grant - grants_.data());
     if (page.origin_matches(grant_index) && window_matches(grant, window_label)) return true;
   }
-  // 4. If no grant remains, refuse.
   return false;
 }
 

@@ -194,6 +194,13 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// libcurl asks this about once a second while it waits, and after every chunk;
+// a non-zero answer ends the transfer.
+int on_transfer_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& cancelled = *static_cast<const std::function<bool()>*>(user);
+  return cancelled && cancelled() ? 1 : 0;
+}
+
 size_t on_body_data(char* data, size_t size, size_t count, void* user) {
   auto& hop = *static_cast<Hop*>(user);
   const size_t length = size * count;
@@ -241,6 +248,9 @@ struct DownloadClient::Impl {
     set(CURLOPT_NOPROXY, options.proxies.no_proxy.c_str());
     set(CURLOPT_HEADERFUNCTION, &on_header_line);
     set(CURLOPT_WRITEFUNCTION, &on_body_data);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &on_transfer_progress);
+    set(CURLOPT_XFERINFODATA, &options.cancelled);
     if (!options.ca_file.empty()) set(CURLOPT_CAINFO, options.ca_file.c_str());
     for (const auto& mapping : options.host_addresses) {
       const std::string entry = mapping.host + ":" + std::to_string(mapping.port) + ":" + mapping.address;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct HostAddress {
 
 struct ClientOptions {
   ProxyEnvironment proxies;
+  // Asked while the transfer runs, also while it waits for the network; true
+  // stops it at once and the download fails. Empty: never stopped.
+  std::function<bool()> cancelled;
   // Test seams, empty in the shell: a CA bundle trusted instead of the
   // system's, and fixed addresses for host names. TLS is always verified.
   std::string ca_file;

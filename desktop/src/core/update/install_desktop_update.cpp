@@ -82,8 +82,11 @@ class InstallerDownload final : public BodySink {
   std::uint64_t downloaded_ = 0;
 };
 
-ClientOptions client_options(const UpdateSettings& settings) {
-  return ClientOptions{ProxyEnvironment::read(), settings.ca_file, settings.host_addresses};
+// The download stops as soon as the program begins to end (the user quit):
+// nobody is left to hear of its progress or to install what it fetched.
+ClientOptions client_options(const UpdateSettings& settings, AppHandle& app) {
+  return ClientOptions{ProxyEnvironment::read(), [&app] { return app.stopping(); }, settings.ca_file,
+                       settings.host_addresses};
 }
 
 }  // namespace
@@ -92,34 +95,39 @@ bool emit_update_progress(AppHandle& app, const nlohmann::json& payload) { retur
 
 Result<void> install_desktop_update(AppHandle& app, const UpdateSettings& settings, const std::string& url,
                                     const std::string& sha256) {
-  // 1-3. The address first: when both arguments are bad, the address is named.
+  // The address is checked first, so that when both arguments are bad the
+  // page is told about the address.
   auto address = check_update_address(url, settings.platform_domain);
   if (!address) return address.error();
-  // 4. The digest's length; its characters meet the real digest after the download.
+  // Only the digest's length can be judged before the download; its
+  // characters meet the real digest at the end.
   if (auto length = check_digest_length(sha256); !length) return length.error();
 
   UpdateSlot slot;
   if (!slot.held()) return Error{std::string(kUpdateAlreadyRunning)};
 
-  // 5. A client of this task's own, with the proxies of this moment.
-  auto client = DownloadClient::build(client_options(settings));
+  // A client of this task's own, so that it uses the proxies of this moment.
+  auto client = DownloadClient::build(client_options(settings, app));
   if (!client) return Error{prefixed(kClientBuildFailedPrefix, client.error().text)};
 
-  // 6-12. Request, accept the final response, stream the body.
+  // The body is written, hashed and announced chunk by chunk as it arrives.
   InstallerDownload download(app, settings.download_root.empty() ? user_cache_dir() : settings.download_root);
   if (auto fetched = client->get(*address, download); !fetched) return fetched.error();
 
-  // 13-14. Verify; only a matching file is made executable and announced.
+  // Only a file whose digest matches is made executable and announced.
   auto installer = download.verify(sha256);
   if (!installer) return installer.error();
 
-  // 15. The installer runs on its own; nothing waits for it.
-  // The verified file is started from its own descriptor: what was hashed runs.
+  // A program that is already ending (the user chose quit meanwhile) starts
+  // no installer behind the user's back.
+  if (app.stopping()) return Error{std::string(kProgramEnding)};
+  // The installer runs on its own; nothing waits for it. The verified file is
+  // started from its own descriptor: what was hashed runs.
   const InstallerFile& verified = **installer;
   if (auto launched = launch_installer(verified.launch_descriptor(), verified.path()); !launched) {
     return Error{prefixed(kInstallerStartFailedPrefix, launched.error().text)};
   }
-  // 16. Hand over: the event loop ends and the process exits with code 0.
+  // The installer replaces this program, which therefore ends now.
   app.request_exit(kExitCodeAfterHandOver);
   return success();
 }

@@ -15,12 +15,13 @@ bool is_platform_host(std::string_view host, std::string_view platform_domain) {
 
 Result<url::Url> check_update_address(std::string_view address, std::string_view platform_domain) {
   const Error invalid{std::string(kAddressInvalid)};
-  // 1. The parser lower-cases scheme and host and gives IDNs their ASCII form.
+  // The WHATWG URL parser lower-cases scheme and host and gives IDNs their
+  // ASCII form, so capitals and international names are judged as sent.
   auto parsed = url::parse(address);
   if (!parsed) return invalid;
-  // 2. Only https.
+  // Only https: the installer must not be exchanged on the way.
   if (parsed->scheme != kUpdateScheme) return invalid;
-  // 3. The host alone decides; port, credentials, path, query and fragment do not.
+  // The host alone decides; port, credentials, path, query and fragment do not.
   if (!parsed->host || !is_platform_host(*parsed->host, platform_domain)) return invalid;
   return std::move(parsed).value();
 }

@@ -32,7 +32,9 @@ ModuleInstallFunction load_module(const std::string& path) {
 Result<void> install_desktop_update_from_module(const std::string& module_path, AppHandle& app,
                                                 const UpdateSettings& settings, const std::string& url,
                                                 const std::string& sha256) {
-  // 1-4. As the task itself checks them, in the same order; it checks again.
+  // The address and the digest's length are checked as the task checks them,
+  // in the same order, so that a refused call loads nothing; the task checks
+  // them again.
   if (auto address = check_update_address(url, settings.platform_domain); !address) return address.error();
   if (auto length = check_digest_length(sha256); !length) return length.error();
   const ModuleInstallFunction install = load_module(module_path);

@@ -19,6 +19,9 @@ inline constexpr std::string_view kDigestMismatch = "安装包校验失败，请
 inline constexpr std::string_view kInstallerStartFailedPrefix = "无法启动安装程序：";
 // Two downloads would share one installer file, so the second is turned away.
 inline constexpr std::string_view kUpdateAlreadyRunning = "已有更新正在下载，请稍候";
+// The outcome of a task that the program's end stopped. No page receives it:
+// answers are dropped once the program is ending.
+inline constexpr std::string_view kProgramEnding = "the program is ending";
 
 // The download client's own error phrases.
 inline constexpr std::string_view kBuilderError = "builder error";

@@ -5,6 +5,7 @@
 
 #include "platform/linux/bridge.hpp"
 #include "platform/linux/built_in_scheme.hpp"
+#include "platform/linux/bus_flush.hpp"
 #include "platform/linux/default_window_icon.hpp"
 #include "platform/linux/main_thread.hpp"
 #include "platform/linux/page_scripts.hpp"
@@ -45,17 +46,58 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 
 }  // namespace
 
+// What workers hold of the application. It only reads the shared stop state
+// and posts to the main thread; the application itself is reached inside the
+// posted work, which runs on the main thread while the loop still runs, that
+// is while the application exists.
+class App::Link final : public AppHandle {
+ public:
+  Link(App& app, MainThread main_thread) : app_(&app), main_thread_(std::move(main_thread)) {}
+
+  bool emit(std::string_view event, const nlohmann::json& payload) override {
+    if (main_thread_.stopping()) return false;
+    main_thread_.post([app = app_, event = std::string(event),
+                       text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)] {
+      app->bridge_->deliver(event, text);
+    });
+    return true;
+  }
+
+  void request_exit(int exit_code) override {
+    if (!main_thread_.begin_stopping()) return;
+    main_thread_.post([app = app_, exit_code] { app->end_loop_after_deliveries(exit_code); });
+  }
+
+  bool stopping() const override { return main_thread_.stopping(); }
+
+ private:
+  App* app_;
+  MainThread main_thread_;
+};
+
 // The runtime is never joined: when the program ends, a download in flight
 // stops where it is instead of holding the exit up.
 App::App(AppContext context)
-    : context_(std::move(context)), runtime_(*new AsyncRuntime(kRuntimeWorkerThreads)) {}
+    : context_(std::move(context)),
+      runtime_(*new AsyncRuntime(kRuntimeWorkerThreads)),
+      handle_(std::make_shared<Link>(*this, main_thread_)) {}
 
 App::~App() {
+  // Nothing queued may reach the objects below once they start to go.
+  main_thread_.close();
+  if (exit_grace_timer_ != 0) g_source_remove(exit_grace_timer_);
   tray_icon_.reset();
   windows_.clear();
   bridge_.reset();
+  if (session_bus_ != nullptr) g_object_unref(session_bus_);
   if (web_context_ != nullptr) g_object_unref(web_context_);
 }
+
+std::shared_ptr<AppHandle> App::handle() const { return handle_; }
+
+bool App::emit(std::string_view event, const nlohmann::json& payload) { return handle_->emit(event, payload); }
+
+void App::request_exit(int exit_code) { handle_->request_exit(exit_code); }
 
 Result<Window*> App::create_window(const WindowAttributes& attributes) {
   if (windows_.contains(attributes.label)) return Error{"a window labelled " + attributes.label + " already exists"};
@@ -74,32 +116,38 @@ Window* App::window(std::string_view label) const {
 }
 
 Result<void> App::create_tray_icon(TrayIconAttributes attributes) {
+  // The tray library opens the session bus and looks for the tray host at the
+  // same time, and registers no icon at all when the host's answer comes
+  // first. With the connection already open, the library's own comes first.
+  if (session_bus_ == nullptr) session_bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   auto icon = TrayIcon::create(context_.configuration.identifier, std::move(attributes), private_directory_);
   if (!icon) return icon.error();
   tray_icon_ = std::move(icon).value();
   return success();
 }
 
-bool App::emit(std::string_view event, const nlohmann::json& payload) {
-  run_on_main_thread([this, event = std::string(event),
-                      text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)] {
-    bridge_->deliver(event, text);
-  });
-  return true;
+void App::end_loop_after_deliveries(int exit_code) {
+  exit_code_ = exit_code;
+  // Events emitted before the exit still reach the page; a page that does
+  // not answer holds the exit up for a bounded time only.
+  exit_grace_timer_ = g_timeout_add(
+      kExitDeliveryGraceMs,
+      [](gpointer app) -> gboolean {
+        auto* self = static_cast<App*>(app);
+        self->exit_grace_timer_ = 0;
+        self->end_loop();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  bridge_->when_delivered([this] { end_loop(); });
 }
 
-void App::request_exit(int exit_code) {
-  run_on_main_thread([this, exit_code] {
-    exit_code_ = exit_code;
-    auto* loop = static_cast<GMainLoop*>(main_loop_);
-    // Events emitted before the exit still reach the page; a page that does
-    // not answer holds the exit up for a bounded time only.
-    g_timeout_add(kExitDeliveryGraceMs, [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    }, loop);
-    bridge_->when_delivered([loop] { g_main_loop_quit(loop); });
-  });
+void App::end_loop() {
+  if (exit_grace_timer_ != 0) {
+    g_source_remove(exit_grace_timer_);
+    exit_grace_timer_ = 0;
+  }
+  if (main_loop_ != nullptr) g_main_loop_quit(static_cast<GMainLoop*>(main_loop_));
 }
 
 void App::dispatch_window_event(Window& window, WindowEvent& event) {
@@ -143,10 +191,19 @@ std::vector<std::string> AppBuilder::page_scripts() const {
 }
 
 Result<int> AppBuilder::run(AppContext context) {
-  // 1. The event loop.
   g_set_prgname(context.configuration.identifier.c_str());
   g_set_application_name(context.configuration.product_name.c_str());
+  std::string activation_token = launcher_activation_token();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"failed to initialise GTK: cannot open the display"};
+  BusesToFlush buses;
+  auto served = serve(std::move(context), std::move(activation_token), buses);
+  // The application is gone; what it said on the bus (the answer to the tray
+  // menu's call among it) is written out before the process ends.
+  buses.flush(kBusFlushLimit);
+  return served;
+}
+
+Result<int> AppBuilder::serve(AppContext context, std::string activation_token, BusesToFlush& buses) {
   App app(std::move(context));
   set_default_window_icon(app.context().window_icon_sizes);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -155,8 +212,8 @@ Result<int> AppBuilder::run(AppContext context) {
   app.window_listeners_ = std::move(window_listeners_);
   app.bridge_ = std::make_unique<Bridge>(app, call_key_);
 
-  // 2. The services, in the order they were registered. A second instance
-  //    hands its arguments over and ends before it has any window.
+  // The services start in the order they were registered. A second instance
+  // hands its arguments over and ends before it has any window.
   auto directory = private_runtime_directory(app.context().configuration.identifier);
   if (!directory) return Error{directory.error().text};
   app.private_directory_ = *directory;
@@ -164,9 +221,8 @@ Result<int> AppBuilder::run(AppContext context) {
   if (second_instance_) {
     auto started = SingleInstance::start(
         app.context().configuration.identifier,
-        [&app, callback = *second_instance_](std::vector<std::string> arguments, std::string working_directory) {
-          callback(app, std::move(arguments), std::move(working_directory));
-        });
+        [&app, callback = *second_instance_](HandOver hand_over) { callback(app, std::move(hand_over)); },
+        std::move(activation_token));
     if (!started) return Error{started.error().text};
     if ((*started)->role() == SingleInstance::Role::Second) return 0;
     single_instance = std::move(started).value();
@@ -174,9 +230,9 @@ Result<int> AppBuilder::run(AppContext context) {
   app.tray_host_watch_ = TrayHostWatch::start();
   app.web_context_ = create_web_context(app.context().configuration.identifier);
   register_built_in_scheme(app.web_context_, *app.context().built_in_files, app.runtime(),
-                           app.context().configuration.connect_page_url());
+                           app.main_thread(), app.context().configuration.connect_page_url());
 
-  // 3. The setup step, once the loop is ready.
+  // The setup step runs once the loop is ready; a failure ends the loop.
   std::optional<Error> setup_failure;
   struct SetupCall {
     SetupStep step;
@@ -198,9 +254,14 @@ Result<int> AppBuilder::run(AppContext context) {
       },
       &setup_call, nullptr);
 
-  // 4. Serve until an exit is requested.
+  // Serve until an exit is requested. From then on nothing queued for the main
+  // thread runs any more: the objects it would touch are about to go.
   g_main_loop_run(loop);
+  app.main_thread_.begin_stopping();
+  app.main_thread_.close();
+  app.main_loop_ = nullptr;
   g_main_loop_unref(loop);
+  buses.hold(app.session_bus_);
   if (setup_failure) return Error{"error encountered during setup: " + setup_failure->text};
   return app.exit_code_;
 }

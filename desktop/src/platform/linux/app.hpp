@@ -16,47 +16,66 @@
 #include "core/commands/dispatch_command.hpp"
 #include "core/common/result.hpp"
 #include "core/runtime/async_runtime.hpp"
+#include "platform/linux/hand_over_message.hpp"
+#include "platform/linux/main_thread.hpp"
 #include "platform/linux/tray.hpp"
 #include "platform/linux/window.hpp"
+
+using GDBusConnection = struct _GDBusConnection;
 
 namespace quorin::platform {
 
 class App;
 class Bridge;
+class BusesToFlush;
 class SingleInstance;
 class TrayHostWatch;
 
-using SecondInstanceCallback = std::function<void(App&, std::vector<std::string> arguments, std::string working_directory)>;
+using SecondInstanceCallback = std::function<void(App&, HandOver hand_over)>;
 using CommandHandler = std::function<bool(App&, CommandCall&)>;
 using SetupStep = std::function<Result<void>(App&)>;
 using WindowEventListener = std::function<void(Window&, WindowEvent&)>;
 
 inline constexpr unsigned kRuntimeWorkerThreads = 4;
 
-// The running application. It lives on the main thread; emit and
-// request_exit may be called from any thread.
-class App final : public AppHandle {
+// The running application. It lives on the main thread and is used there
+// only; workers get handle(), which outlives it.
+class App final {
  public:
-  ~App() override;
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   const AppContext& context() const { return context_; }
   AsyncRuntime& runtime() { return runtime_; }
+  const MainThread& main_thread() const { return main_thread_; }
+  // The handle for work on other threads: emit, request_exit and stopping,
+  // safe to call after this application has been destroyed.
+  std::shared_ptr<AppHandle> handle() const;
 
   Result<Window*> create_window(const WindowAttributes& attributes);
   Window* window(std::string_view label) const;
   Result<void> create_tray_icon(TrayIconAttributes attributes);
 
-  bool emit(std::string_view event, const nlohmann::json& payload) override;
-  void request_exit(int exit_code) override;
+  // The same as handle()'s, for callers on the main thread.
+  bool emit(std::string_view event, const nlohmann::json& payload);
+  void request_exit(int exit_code);
 
  private:
   friend class AppBuilder;
   friend class Bridge;
+  class Link;
   explicit App(AppContext context);
   void dispatch_window_event(Window& window, WindowEvent& event);
+  // Lets the events emitted so far reach their pages (for a bounded time),
+  // then ends the event loop.
+  void end_loop_after_deliveries(int exit_code);
+  void end_loop();
 
   AppContext context_;
   AsyncRuntime& runtime_;
+  MainThread main_thread_;
+  std::shared_ptr<Link> handle_;
   std::string private_directory_;
   // Made after the single-instance lock is held; see web_data.hpp.
   WebKitWebContext* web_context_ = nullptr;
@@ -68,6 +87,10 @@ class App final : public AppHandle {
   CommandHandler command_handler_;
   int exit_code_ = 0;
   void* main_loop_ = nullptr;
+  // The process's shared session-bus connection, held from before the tray
+  // icon exists until after it has gone.
+  GDBusConnection* session_bus_ = nullptr;
+  unsigned exit_grace_timer_ = 0;
 };
 
 class AppBuilder {
@@ -92,6 +115,8 @@ class AppBuilder {
   Result<int> run(AppContext context);
 
  private:
+  Result<int> serve(AppContext context, std::string activation_token, BusesToFlush& buses);
+
   std::string call_key_;
   bool page_notifications_ = false;
   std::optional<SecondInstanceCallback> second_instance_;

@@ -31,10 +31,13 @@ std::string serialise(const json& value) { return value.dump(-1, ' ', false, jso
 // The answer to one page call. The page side receives one JSON text, either
 // {"ok":true,"value":…} or {"ok":false,"error":"…"}, and turns it into a
 // resolved or rejected promise; the reply itself is made on the main thread.
+// Once the program is ending, answers are dropped: the pages go with it.
 class PageReply final : public Responder {
  public:
-  PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PageReply(WebKitScriptMessageReply* reply, JSCContext* context, MainThread main_thread)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        main_thread_(std::move(main_thread)) {}
 
   ~PageReply() override {
     if (!answered_) reject("the shell dropped the call");
@@ -45,8 +48,8 @@ class PageReply final : public Responder {
 
  private:
   void answer(const json& envelope) {
-    if (answered_.exchange(true)) return;
-    run_on_main_thread([reply = reply_, context = context_, text = serialise(envelope)] {
+    if (answered_.exchange(true) || main_thread_.stopping()) return;
+    main_thread_.post([reply = reply_, context = context_, text = serialise(envelope)] {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
@@ -57,6 +60,7 @@ class PageReply final : public Responder {
 
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  MainThread main_thread_;
   std::atomic<bool> answered_{false};
 };
 
@@ -120,7 +124,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
 }
 
 void Bridge::handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto responder = std::make_unique<PageReply>(reply, jsc_value_get_context(message));
+  auto responder = std::make_unique<PageReply>(reply, jsc_value_get_context(message), app_.main_thread());
   Window* window = app_.window(label);
   auto call = read_page_call(message);
   // The key comes first: a call without it reaches no check and no handler.

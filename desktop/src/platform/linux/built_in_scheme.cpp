@@ -18,6 +18,7 @@ namespace {
 struct BuiltInScheme {
   const BuiltInFileTable* table;
   AsyncRuntime* runtime;
+  MainThread main_thread;
   std::string window_origin;
 };
 
@@ -71,12 +72,9 @@ GInputStream* body_stream(BuiltInBytes body) {
   return stream;
 }
 
-// Runs on the main thread; takes ownership of the pending request.
-gboolean finish_request(gpointer data) {
-  std::unique_ptr<PendingRequest> pending(static_cast<PendingRequest*>(data));
-  if (!pending->requester_alive()) {
-    return G_SOURCE_REMOVE;
-  }
+// Runs on the main thread.
+void finish_request(std::unique_ptr<PendingRequest> pending) {
+  if (!pending->requester_alive()) return;
   BuiltInResponse& answer = pending->response;
   const auto length = static_cast<gint64>(answer.body.size());
   GInputStream* stream = body_stream(std::move(answer.body));
@@ -94,7 +92,6 @@ gboolean finish_request(gpointer data) {
 
   webkit_uri_scheme_request_finish_with_response(pending->request(), response);
   g_object_unref(response);
-  return G_SOURCE_REMOVE;
 }
 
 void on_built_in_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -102,27 +99,28 @@ void on_built_in_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* pending = new PendingRequest(request);
   // The worker gets copies only: the scheme's own record goes with the web
   // context, which may end while a request is still being answered.
-  scheme->runtime->spawn([pending, table = scheme->table, origin = scheme->window_origin,
+  scheme->runtime->spawn([pending, table = scheme->table, main_thread = scheme->main_thread,
+                          origin = scheme->window_origin,
                           address = std::string(webkit_uri_scheme_request_get_uri(request))] {
     pending->response = serve_built_in_content(*table, address, origin);
-    // Always through the default main context's queue: g_main_context_invoke
-    // would run the callback right here on the worker whenever the main loop
-    // is not running at that moment, and WebKit is not thread-safe.
-    g_idle_add_full(G_PRIORITY_DEFAULT, finish_request, pending, nullptr);
+    // An answer that comes after the event loop has ended is dropped with its
+    // request: the page view that asked is being destroyed, and its objects
+    // may only be touched on the main thread anyway.
+    main_thread.post([pending] { finish_request(std::unique_ptr<PendingRequest>(pending)); });
   });
 }
 
 }  // namespace
 
 void register_built_in_scheme(WebKitWebContext* context, const BuiltInFileTable& table, AsyncRuntime& runtime,
-                              std::string window_address) {
+                              MainThread main_thread, std::string window_address) {
   const std::string scheme(kBuiltInContentScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(), on_built_in_request,
-      new BuiltInScheme{&table, &runtime, window_origin_of(window_address)},
+      new BuiltInScheme{&table, &runtime, std::move(main_thread), window_origin_of(window_address)},
       [](gpointer data) { delete static_cast<BuiltInScheme*>(data); });
 }
 

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -23,13 +25,10 @@ namespace {
 
 constexpr char kLockSuffix[] = "-sim";
 constexpr char kSocketSuffix[] = "-siw";
-constexpr int kServeTimeoutMs = 2'000;
-constexpr char kAcknowledged = 1;
-
-struct Header {
-  std::uint32_t kind;
-  std::uint32_t length;
-};
+constexpr std::size_t kReadChunkBytes = 4096;
+// Names of the variables through which a launcher passes its activation token
+// (freedesktop XDG activation, then X11 startup notification).
+constexpr const char* kActivationTokenVariables[] = {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"};
 
 void set_timeout(int fd, int option, int milliseconds) {
   timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
@@ -69,9 +68,11 @@ std::optional<sockaddr_un> socket_address(const std::string& path) {
 }
 
 // What this process would hand over: its working directory (empty when it
-// cannot be read) and its command-line arguments, as the kernel recorded them.
-HandOver this_process_hand_over() {
+// cannot be read), its command-line arguments as the kernel recorded them, and
+// the activation token its launcher gave it.
+HandOver this_process_hand_over(std::string activation_token) {
   HandOver hand_over;
+  hand_over.activation_token = std::move(activation_token);
   if (char* directory = getcwd(nullptr, 0)) {
     hand_over.working_directory = directory;
     std::free(directory);
@@ -89,7 +90,7 @@ HandOver this_process_hand_over() {
 
 // The second process: find the running instance's socket (40 tries, 25 ms
 // apart), send one message and wait at most 10 s for it to be taken.
-void hand_over_to_running_instance(const std::string& socket_path) {
+void hand_over_to_running_instance(const std::string& socket_path, const std::string& activation_token) {
   auto address = socket_address(socket_path);
   if (!address) return;
   for (int attempt = 0; attempt < kFindAttempts; ++attempt) {
@@ -98,12 +99,9 @@ void hand_over_to_running_instance(const std::string& socket_path) {
     if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
       set_timeout(fd, SO_SNDTIMEO, kDeliveryTimeoutMs);
       set_timeout(fd, SO_RCVTIMEO, kDeliveryTimeoutMs);
-      const std::string body = format_hand_over(this_process_hand_over());
-      const Header header{kHandOverKind, static_cast<std::uint32_t>(body.size())};
+      const std::string message = format_hand_over_message(this_process_hand_over(activation_token));
       char acknowledged = 0;
-      if (write_all(fd, &header, sizeof header) && write_all(fd, body.data(), body.size())) {
-        read_all(fd, &acknowledged, 1);
-      }
+      if (write_all(fd, message.data(), message.size())) read_all(fd, &acknowledged, 1);
       close(fd);
       return;
     }
@@ -114,38 +112,29 @@ void hand_over_to_running_instance(const std::string& socket_path) {
 
 }  // namespace
 
-std::optional<HandOver> parse_hand_over(unsigned kind, std::string_view bytes) {
-  char separator = 0;
-  if (kind == kHandOverKind) {
-    separator = '\0';
-  } else if (kind == kLegacyHandOverKind) {
-    separator = '|';
-  } else {
-    return std::nullopt;
+std::string launcher_activation_token() {
+  for (const char* name : kActivationTokenVariables) {
+    const char* token = std::getenv(name);
+    if (token != nullptr && usable_activation_token(token)) return token;
   }
-  HandOver hand_over;
-  std::size_t start = 0;
-  std::size_t end = bytes.find(separator);
-  hand_over.working_directory = std::string(bytes.substr(0, end));
-  while (end != std::string_view::npos) {
-    start = end + 1;
-    end = bytes.find(separator, start);
-    hand_over.arguments.emplace_back(bytes.substr(start, end == std::string_view::npos ? end : end - start));
-  }
-  return hand_over;
+  return {};
 }
 
-std::string format_hand_over(const HandOver& hand_over) {
-  std::string bytes = hand_over.working_directory;
-  for (const auto& argument : hand_over.arguments) {
-    bytes.push_back('\0');
-    bytes += argument;
-  }
-  return bytes;
-}
+// One peer being read: its socket, its watches and what it has sent so far.
+struct SingleInstance::Peer {
+  SingleInstance* owner = nullptr;
+  int fd = -1;
+  unsigned watch = 0;
+  unsigned silence_timer = 0;
+  // The sender gives up after its delivery time-out; a message that takes
+  // longer is nobody's any more.
+  gint64 deadline_us = 0;
+  HandOverReader reader;
+};
 
 Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string& identifier,
-                                                              SecondInstanceHandler handler) {
+                                                              SecondInstanceHandler handler,
+                                                              std::string activation_token) {
   auto directory = private_runtime_directory(identifier);
   if (!directory) return directory.error();
   std::unique_ptr<SingleInstance> instance(new SingleInstance());
@@ -159,7 +148,7 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string&
   if (flock(instance->lock_fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return Error{os_error_text("cannot lock " + lock_path, errno)};
     instance->role_ = Role::Second;
-    hand_over_to_running_instance(instance->socket_path_);
+    hand_over_to_running_instance(instance->socket_path_, activation_token);
     return instance;
   }
 
@@ -180,6 +169,11 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string&
 }
 
 SingleInstance::~SingleInstance() {
+  for (auto& peer : peers_) {
+    if (peer->watch != 0) g_source_remove(peer->watch);
+    if (peer->silence_timer != 0) g_source_remove(peer->silence_timer);
+    close(peer->fd);
+  }
   if (watch_ != 0) g_source_remove(watch_);
   if (listen_fd_ >= 0) {
     close(listen_fd_);
@@ -188,32 +182,83 @@ SingleInstance::~SingleInstance() {
   if (lock_fd_ >= 0) close(lock_fd_);
 }
 
-int SingleInstance::on_connection(int fd, unsigned, void* self) {
-  static_cast<SingleInstance*>(self)->serve_one(fd);
+int SingleInstance::on_connection(int, unsigned, void* self) {
+  static_cast<SingleInstance*>(self)->accept_peers();
   return G_SOURCE_CONTINUE;
 }
 
-// Takes one hand-over from a peer of this user; anything else is dropped.
-void SingleInstance::serve_one(int listener) {
-  const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  if (peer < 0) return;
-  ucred credentials{};
-  socklen_t length = sizeof credentials;
-  const bool same_user = getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
-                         credentials.uid == geteuid();
-  std::optional<HandOver> hand_over;
-  if (same_user) {
-    set_timeout(peer, SO_RCVTIMEO, kServeTimeoutMs);
-    set_timeout(peer, SO_SNDTIMEO, kServeTimeoutMs);
-    Header header{};
-    if (read_all(peer, &header, sizeof header) && header.length <= kMaxHandOverBytes) {
-      std::string body(header.length, '\0');
-      if (read_all(peer, body.data(), body.size())) hand_over = parse_hand_over(header.kind, body);
+// Takes every waiting connection; only peers of this user are read.
+void SingleInstance::accept_peers() {
+  for (;;) {
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    const bool same_user =
+        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == geteuid();
+    if (!same_user || peers_.size() >= kMaxPeersAtOnce) {
+      close(fd);
+      continue;
     }
-    if (hand_over) write_all(peer, &kAcknowledged, 1);
+    auto peer = std::make_unique<Peer>();
+    peer->owner = this;
+    peer->fd = fd;
+    peer->deadline_us = g_get_monotonic_time() + gint64{kDeliveryTimeoutMs} * 1000;
+    peer->watch = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                reinterpret_cast<GUnixFDSourceFunc>(&SingleInstance::on_peer_readable), peer.get());
+    peer->silence_timer = g_timeout_add(kServeReadTimeoutMs, &SingleInstance::on_peer_silent, peer.get());
+    peers_.push_back(std::move(peer));
   }
-  close(peer);
-  if (hand_over) handler_(std::move(hand_over->arguments), std::move(hand_over->working_directory));
+}
+
+// Reads what the peer has sent so far, never waiting for more.
+int SingleInstance::on_peer_readable(int fd, unsigned, void* data) {
+  auto* peer = static_cast<Peer*>(data);
+  char chunk[kReadChunkBytes];
+  for (;;) {
+    const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    // The peer hung up or failed before its message was whole: dropped.
+    if (got <= 0 || peer->reader.feed(std::string_view(chunk, static_cast<std::size_t>(got))) !=
+                        HandOverReader::State::NeedMore) {
+      peer->watch = 0;
+      peer->owner->finish(peer);
+      return G_SOURCE_REMOVE;
+    }
+  }
+  const gint64 left_us = peer->deadline_us - g_get_monotonic_time();
+  if (left_us <= 0) {
+    peer->watch = 0;
+    peer->owner->finish(peer);
+    return G_SOURCE_REMOVE;
+  }
+  // Each read may wait its full time again, within the message's deadline.
+  g_source_remove(peer->silence_timer);
+  const auto wait_ms = static_cast<guint>(std::min<gint64>(kServeReadTimeoutMs, (left_us + 999) / 1000));
+  peer->silence_timer = g_timeout_add(wait_ms, &SingleInstance::on_peer_silent, peer);
+  return G_SOURCE_CONTINUE;
+}
+
+int SingleInstance::on_peer_silent(void* data) {
+  auto* peer = static_cast<Peer*>(data);
+  peer->silence_timer = 0;
+  peer->owner->finish(peer);
+  return G_SOURCE_REMOVE;
+}
+
+void SingleInstance::finish(Peer* peer) {
+  if (peer->watch != 0) g_source_remove(peer->watch);
+  if (peer->silence_timer != 0) g_source_remove(peer->silence_timer);
+  std::optional<HandOver> hand_over;
+  if (peer->reader.state() == HandOverReader::State::Complete) {
+    hand_over = peer->reader.hand_over();
+    // The socket's buffer is empty this early, so one byte never waits.
+    (void)send(peer->fd, &kHandOverAcknowledged, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  close(peer->fd);
+  std::erase_if(peers_, [peer](const auto& held) { return held.get() == peer; });
+  if (hand_over) handler_(std::move(*hand_over));
 }
 
 }  // namespace quorin::platform

@@ -12,10 +12,16 @@ from .lifetime import end_with_test_process
 from .waiting import wait_until
 
 TITLE = "澈屿数字云"
+# What the sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer) and GLib's
+# checks of its callers leave on standard error.
+CRASH_MARKERS = ("Sanitizer", "runtime error:", "CRITICAL")
+# The variables through which a launcher hands its activation token over.
+ACTIVATION_TOKEN_VARIABLES = ("XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID")
 
 
 class Shell:
-    def __init__(self, binary: Path, desktop, directory: Path, arguments=(), runtime_dir: Path | None = None):
+    def __init__(self, binary: Path, desktop, directory: Path, arguments=(), runtime_dir: Path | None = None,
+                 env=None):
         self.desktop = desktop
         self.directory = directory
         directory.mkdir(parents=True, exist_ok=True)
@@ -30,6 +36,9 @@ class Shell:
         self.env = {**desktop.env, "XDG_RUNTIME_DIR": str(self.runtime_dir), "HOME": str(home),
                     "XDG_DATA_HOME": str(self.data_home), "XDG_CACHE_HOME": str(self.cache_home),
                     "TMPDIR": str(directory / "tmp")}
+        for name in ACTIVATION_TOKEN_VARIABLES:
+            self.env.pop(name, None)
+        self.env.update(env or {})
         (directory / "tmp").mkdir(exist_ok=True)
         self.stderr_path = directory / f"shell-{len(list(directory.glob('shell-*.stderr')))}.stderr"
         self.process = subprocess.Popen([str(binary), *arguments], env=self.env, stdout=subprocess.DEVNULL,
@@ -45,6 +54,10 @@ class Shell:
 
     def wait_exit(self, timeout=30.0):
         return self.process.wait(timeout=timeout)
+
+    def crash_reports(self):
+        """Lines of standard error that tell of a crash or a sanitizer finding."""
+        return [line for line in self.stderr().splitlines() if any(marker in line for marker in CRASH_MARKERS)]
 
     def running(self):
         return self.process.poll() is None

@@ -75,16 +75,27 @@ class TrayItem:
                 entries.append((identifier, props.get("label", ""), props.get("enabled", True)))
         return entries
 
-    def click(self, label):
-        menu_path = self.properties()["Menu"]
+    def _event_args(self, label):
         for identifier, entry_label, _ in self.menu_entries():
             if entry_label == label:
-                # Sent without waiting for the answer: a click on "quit" ends
-                # the shell before it replies. Tests wait for the click's effect.
-                self.tray.bus.call(self.name, menu_path, MENU_INTERFACE, "Event",
-                                   GLib.Variant("(isvu)", (identifier, "clicked", GLib.Variant("i", 0),
-                                                           int(time.time()))),
-                                   None, Gio.DBusCallFlags.NONE, -1, None, None)
-                self.tray.bus.flush_sync(None)
-                return
+                return GLib.Variant("(isvu)", (identifier, "clicked", GLib.Variant("i", 0), int(time.time())))
         raise KeyError(label)
+
+    def click(self, label):
+        """Sends the click without waiting for its answer; tests wait for the
+        click's effect."""
+        menu_path = self.properties()["Menu"]
+        self.tray.bus.call(self.name, menu_path, MENU_INTERFACE, "Event", self._event_args(label),
+                           None, Gio.DBusCallFlags.NONE, -1, None, None)
+        self.tray.bus.flush_sync(None)
+
+    def click_and_wait_answer(self, label):
+        """Sends the click as a panel does and returns the error of its answer,
+        or None when the shell answered the call."""
+        menu_path = self.properties()["Menu"]
+        try:
+            self.tray.bus.call_sync(self.name, menu_path, MENU_INTERFACE, "Event", self._event_args(label),
+                                    None, Gio.DBusCallFlags.NONE, 10_000, None)
+        except GLib.Error as error:
+            return error.message
+        return None

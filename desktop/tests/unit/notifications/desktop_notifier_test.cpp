@@ -31,6 +31,7 @@ class RecordingApp : public AppHandle {
     return true;
   }
   void request_exit(int) override {}
+  bool stopping() const override { return false; }
 
   RaiseWindow raiser() {
     return [this](const std::string& token) { log.push_back("raise " + token); };

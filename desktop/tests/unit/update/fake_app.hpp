@@ -1,6 +1,7 @@
 #pragma once
 // An application handle that records what the update asks of the shell.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,6 +30,9 @@ class FakeApp final : public AppHandle {
     std::lock_guard lock(mutex_);
     exit_codes_.push_back(exit_code);
   }
+  bool stopping() const override { return stopping_.load(); }
+  // As when the user chooses quit while the task runs.
+  void begin_stopping() { stopping_.store(true); }
 
   std::vector<RecordedEvent> events() const {
     std::lock_guard lock(mutex_);
@@ -43,6 +47,7 @@ class FakeApp final : public AppHandle {
   mutable std::mutex mutex_;
   std::vector<RecordedEvent> events_;
   std::vector<int> exit_codes_;
+  std::atomic<bool> stopping_{false};
 };
 
 enum class LastEvent { Installing, None };

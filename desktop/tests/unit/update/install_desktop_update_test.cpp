@@ -457,6 +457,21 @@ TEST_F(InstallDesktopUpdateTest, ProxiesComeFromTheEnvironmentInEitherCase) {
   }
 }
 
+TEST_F(InstallDesktopUpdateTest, QuittingStopsADownloadThatWaitsForTheServer) {
+  server_->publish("held-until-quit", patterned_bytes(1024));
+  auto task = std::async(std::launch::async, [&] {
+    return install_desktop_update(app_, settings(), url("/hold/held-until-quit"), kWrongDigest);
+  });
+  ASSERT_TRUE(server_->wait_for_hold());
+  app_.begin_stopping();
+  // The server still holds its answer: only the stop can end the task now.
+  ASSERT_EQ(task.wait_for(kGenerousWait), std::future_status::ready);
+  EXPECT_FALSE(task.get().ok());
+  server_->release_hold();
+  EXPECT_TRUE(app_.events().empty());
+  EXPECT_TRUE(app_.exit_codes().empty());
+}
+
 TEST_F(InstallDesktopUpdateTest, SecondCallWhileOneRunsIsRefused) {
   const std::string body = patterned_bytes(1024);
   server_->publish("held", body);
