@@ -116,9 +116,9 @@ Window* App::window(std::string_view label) const {
 }
 
 Result<void> App::create_tray_icon(TrayIconAttributes attributes) {
-  // The tray library opens the session bus and looks for the tray host at the
-  // same time, and registers no icon at all when the host's answer comes
-  // first. With the connection already open, the library's own comes first.
+  // The tray icon and its menu talk on the process's shared session-bus
+  // connection. It is held from here on, so that it outlives the tray icon and
+  // what the icon said last can still be written out at exit.
   if (session_bus_ == nullptr) session_bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   auto icon = TrayIcon::create(context_.configuration.identifier, std::move(attributes), private_directory_);
   if (!icon) return icon.error();
