@@ -15,7 +15,7 @@
 #include "core/app_context/app_context.hpp"
 #include "core/built_in_files/generated_table.hpp"
 #include "core/common/os_error.hpp"
-#include "platform/linux/app.hpp"
+#include "platform/application.hpp"
 #include "shell/page_commands.hpp"
 #include "shell/window_lifecycle.hpp"
 
@@ -84,7 +84,8 @@ int shell_main() {
       .register_single_instance(shell::on_second_instance)
       .command_handler(shell::handle_page_command)
       .setup(shell::setup_shell)
-      .on_window_event(shell::hide_on_close);
+      .on_window_event(shell::hide_on_close)
+      .on_notification_click(shell::show_main_window);
 
   auto context = build_context(builder.page_scripts());
   if (!context) return kStartFailureExitCode;

@@ -1,33 +1,15 @@
 #include "shell/page_commands.hpp"
 
-#include <memory>
-
 #include "build_settings.hpp"
 #include "core/update/update_module.hpp"
-#include "platform/linux/desktop_notifier.hpp"
-#include "shell/window_lifecycle.hpp"
 
 namespace quorin::shell {
-namespace {
 
-// The notifier keeps the links of the notifications it has shown; it is made
-// on the first desktop_notify, on the main thread, and lives until the end.
-platform::DesktopNotifier& notifier_of(platform::App& app) {
-  static std::unique_ptr<platform::DesktopNotifier> notifier;
-  if (!notifier) {
-    notifier = std::make_unique<platform::DesktopNotifier>(
-        *app.handle(), [&app](const std::string& activation_token) { show_main_window(app, activation_token); });
-  }
-  return *notifier;
-}
-
-}  // namespace
-
-bool handle_page_command(platform::App& app, CommandCall& call) {
+bool handle_page_command(platform::Application& app, CommandCall& call) {
   const CommandServices services{
       .version = app.context().configuration.version,
       .notify = [&app](const std::string& title, const std::string& body,
-                       const std::string& link) { return notifier_of(app).notify(title, body, link); },
+                       const std::string& link) { return app.notify(title, body, link); },
       // Runs on a worker, which may outlive the application: it gets the
       // application's handle and a copy of the one setting it needs.
       .install_update =

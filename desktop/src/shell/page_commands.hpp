@@ -3,10 +3,10 @@
 // with their operations (desktop notifications, the self-update).
 
 #include "core/commands/dispatch_command.hpp"
-#include "platform/linux/app.hpp"
+#include "platform/application.hpp"
 
 namespace quorin::shell {
 
-bool handle_page_command(platform::App& app, CommandCall& call);
+bool handle_page_command(platform::Application& app, CommandCall& call);
 
 }  // namespace quorin::shell

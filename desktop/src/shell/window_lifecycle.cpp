@@ -4,7 +4,7 @@
 
 namespace quorin::shell {
 
-Result<void> setup_shell(platform::App& app) {
+Result<void> setup_shell(platform::Application& app) {
   // A platform domain that forms no valid address stops the start here.
   const std::string connect_page = app.context().configuration.connect_page_url();
   auto parsed = url::parse(connect_page);
@@ -42,11 +42,11 @@ Result<void> setup_shell(platform::App& app) {
   });
 }
 
-void show_main_window(platform::App& app, const std::string& activation_token) {
+void show_main_window(platform::Application& app, const std::string& activation_token) {
   // Queued: the toast's click and the hand-over may call this from anywhere,
   // and the window is the main thread's.
-  app.main_thread().post([&app, activation_token] {
-    platform::Window* window = app.window(kMainWindowLabel);
+  app.post([&app, activation_token] {
+    platform::ShellWindow* window = app.window(kMainWindowLabel);
     if (window == nullptr) return;
     // Each step's failure is ignored; the next one runs regardless.
     (void)window->show();
@@ -55,7 +55,7 @@ void show_main_window(platform::App& app, const std::string& activation_token) {
   });
 }
 
-void handle_tray_menu_event(platform::App& app, const std::string& item_id) {
+void handle_tray_menu_event(platform::Application& app, const std::string& item_id) {
   if (item_id == kShowItemId) {
     show_main_window(app);
   } else if (item_id == kQuitItemId) {
@@ -63,11 +63,11 @@ void handle_tray_menu_event(platform::App& app, const std::string& item_id) {
   }
 }
 
-void on_second_instance(platform::App& app, platform::HandOver hand_over) {
-  show_main_window(app, hand_over.activation_token);
+void on_second_instance(platform::Application& app, platform::SecondLaunch launch) {
+  show_main_window(app, launch.activation_token);
 }
 
-void hide_on_close(platform::Window& window, platform::WindowEvent& event) {
+void hide_on_close(platform::ShellWindow& window, platform::WindowEvent& event) {
   if (event.kind() != platform::WindowEvent::Kind::CloseRequested) return;
   event.prevent_close();
   // Without a tray host there is no tray icon to bring a hidden window back

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/common/result.hpp"
-#include "platform/linux/app.hpp"
+#include "platform/application.hpp"
 
 namespace quorin::shell {
 
@@ -21,12 +21,12 @@ inline constexpr char kQuitItemId[] = "quit";
 inline constexpr char kQuitItemText[] = "退出";
 inline constexpr int kQuitExitCode = 0;
 
-Result<void> setup_shell(platform::App& app);
-void show_main_window(platform::App& app, const std::string& activation_token = {});
-void handle_tray_menu_event(platform::App& app, const std::string& item_id);
+Result<void> setup_shell(platform::Application& app);
+void show_main_window(platform::Application& app, const std::string& activation_token = {});
+void handle_tray_menu_event(platform::Application& app, const std::string& item_id);
 // The second launch's arguments and working directory are not used; its
 // launcher's activation token lets the window come forward.
-void on_second_instance(platform::App& app, platform::HandOver hand_over);
-void hide_on_close(platform::Window& window, platform::WindowEvent& event);
+void on_second_instance(platform::Application& app, platform::SecondLaunch launch);
+void hide_on_close(platform::ShellWindow& window, platform::WindowEvent& event);
 
 }  // namespace quorin::shell

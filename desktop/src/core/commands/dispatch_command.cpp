@@ -1,5 +1,6 @@
 #include "core/commands/dispatch_command.hpp"
 
+#include "core/permissions/operations.hpp"
 #include "core/runtime/async_runtime.hpp"
 
 namespace quorin {
@@ -12,11 +13,11 @@ std::string argument_error(std::string_view key, std::string_view command, std::
 }
 
 void run_desktop_notify(CommandCall& call, const CommandServices& services) {
-  auto title = read_string_argument(call.args, "title", kDesktopNotify);
+  auto title = read_string_argument(call.args, "title", operations::kDesktopNotify);
   if (!title) return call.responder->reject(title.error().text);
-  auto body = read_string_argument(call.args, "body", kDesktopNotify);
+  auto body = read_string_argument(call.args, "body", operations::kDesktopNotify);
   if (!body) return call.responder->reject(body.error().text);
-  auto link = read_string_argument(call.args, "link", kDesktopNotify);
+  auto link = read_string_argument(call.args, "link", operations::kDesktopNotify);
   if (!link) return call.responder->reject(link.error().text);
 
   auto shown = services.notify(*title, *body, *link);
@@ -29,9 +30,9 @@ void run_desktop_notify(CommandCall& call, const CommandServices& services) {
 
 // Runs on a worker: owns the call until it has been answered.
 void run_install_desktop_update(CommandCall call, UpdateOperation install_update) {
-  auto url = read_string_argument(call.args, "url", kInstallDesktopUpdate);
+  auto url = read_string_argument(call.args, "url", operations::kInstallDesktopUpdate);
   if (!url) return call.responder->reject(url.error().text);
-  auto sha256 = read_string_argument(call.args, "sha256", kInstallDesktopUpdate);
+  auto sha256 = read_string_argument(call.args, "sha256", operations::kInstallDesktopUpdate);
   if (!sha256) return call.responder->reject(sha256.error().text);
 
   auto installed = install_update(*url, *sha256);
@@ -63,15 +64,15 @@ Result<std::string> read_string_argument(const nlohmann::json& args, std::string
 
 bool dispatch_command(CommandCall& call, const CommandServices& services) {
   const std::string_view name = call.name;
-  if (name == kDesktopVersion) {
+  if (name == operations::kDesktopVersion) {
     call.responder->resolve(services.version);
     return true;
   }
-  if (name == kDesktopNotify) {
+  if (name == operations::kDesktopNotify) {
     run_desktop_notify(call, services);
     return true;
   }
-  if (name == kInstallDesktopUpdate) {
+  if (name == operations::kInstallDesktopUpdate) {
     services.runtime->spawn([moved = std::make_shared<CommandCall>(std::move(call)),
                              install_update = services.install_update]() mutable {
       run_install_desktop_update(std::move(*moved), install_update);

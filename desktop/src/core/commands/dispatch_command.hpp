@@ -16,10 +16,6 @@ namespace quorin {
 
 class AsyncRuntime;
 
-inline constexpr std::string_view kDesktopNotify = "desktop_notify";
-inline constexpr std::string_view kDesktopVersion = "desktop_version";
-inline constexpr std::string_view kInstallDesktopUpdate = "install_desktop_update";
-
 // Answers one page call. Exactly one of resolve or reject is called, once, on
 // any thread; the platform hands the answer to the page on its own thread.
 class Responder {

@@ -7,6 +7,7 @@
 #include "platform/linux/built_in_scheme.hpp"
 #include "platform/linux/bus_flush.hpp"
 #include "platform/linux/default_window_icon.hpp"
+#include "platform/linux/desktop_notifier.hpp"
 #include "platform/linux/main_thread.hpp"
 #include "platform/linux/page_scripts.hpp"
 #include "platform/linux/runtime_directory.hpp"
@@ -86,6 +87,7 @@ App::~App() {
   // Nothing queued may reach the objects below once they start to go.
   main_thread_.close();
   if (exit_grace_timer_ != 0) g_source_remove(exit_grace_timer_);
+  notifier_.reset();
   tray_icon_.reset();
   windows_.clear();
   bridge_.reset();
@@ -93,13 +95,9 @@ App::~App() {
   if (web_context_ != nullptr) g_object_unref(web_context_);
 }
 
-std::shared_ptr<AppHandle> App::handle() const { return handle_; }
+std::shared_ptr<AppHandle> App::handle_impl() const { return handle_; }
 
-bool App::emit(std::string_view event, const nlohmann::json& payload) { return handle_->emit(event, payload); }
-
-void App::request_exit(int exit_code) { handle_->request_exit(exit_code); }
-
-Result<Window*> App::create_window(const WindowAttributes& attributes) {
+Result<ShellWindow*> App::create_window_impl(const WindowAttributes& attributes) {
   if (windows_.contains(attributes.label)) return Error{"a window labelled " + attributes.label + " already exists"};
   WebKitUserContentManager* content = bridge_->content_manager_for(attributes.label);
   auto window = Window::create(attributes, web_context_, content,
@@ -110,12 +108,12 @@ Result<Window*> App::create_window(const WindowAttributes& attributes) {
   return created;
 }
 
-Window* App::window(std::string_view label) const {
+Window* App::page_window(std::string_view label) const {
   auto found = windows_.find(label);
   return found == windows_.end() ? nullptr : found->second.get();
 }
 
-Result<void> App::create_tray_icon(TrayIconAttributes attributes) {
+Result<void> App::create_tray_icon_impl(TrayIconAttributes attributes) {
   // The tray icon and its menu talk on the process's shared session-bus
   // connection. It is held from here on, so that it outlives the tray icon and
   // what the icon said last can still be written out at exit.
@@ -124,6 +122,15 @@ Result<void> App::create_tray_icon(TrayIconAttributes attributes) {
   if (!icon) return icon.error();
   tray_icon_ = std::move(icon).value();
   return success();
+}
+
+Result<void> App::notify_impl(const std::string& title, const std::string& body, const std::string& link) {
+  if (!notifier_) {
+    notifier_ = std::make_unique<DesktopNotifier>(*handle_, [this](const std::string& activation_token) {
+      if (notification_click_) notification_click_(*this, activation_token);
+    });
+  }
+  return notifier_->notify(title, body, link);
 }
 
 void App::end_loop_after_deliveries(int exit_code) {
@@ -156,37 +163,43 @@ void App::dispatch_window_event(Window& window, WindowEvent& event) {
   for (auto& listener : window_listeners_) listener(window, event);
 }
 
-AppBuilder::AppBuilder() : call_key_(make_call_key()) {}
+AppBuilder::AppBuilder() { handlers_.call_key = make_call_key(); }
 AppBuilder::~AppBuilder() = default;
 
 AppBuilder& AppBuilder::register_page_notification_service() {
-  page_notifications_ = true;
+  handlers_.page_notifications = true;
   return *this;
 }
 
 AppBuilder& AppBuilder::register_single_instance(SecondInstanceCallback callback) {
-  second_instance_ = std::move(callback);
+  handlers_.second_instance = std::move(callback);
   return *this;
 }
 
 AppBuilder& AppBuilder::command_handler(CommandHandler handler) {
-  command_handler_ = std::move(handler);
+  handlers_.command_handler = std::move(handler);
   return *this;
 }
 
 AppBuilder& AppBuilder::setup(SetupStep step) {
-  setup_ = std::move(step);
+  handlers_.setup = std::move(step);
   return *this;
 }
 
 AppBuilder& AppBuilder::on_window_event(WindowEventListener listener) {
-  window_listeners_.push_back(std::move(listener));
+  handlers_.window_listeners.push_back(std::move(listener));
+  return *this;
+}
+
+AppBuilder& AppBuilder::on_notification_click(NotificationClickHandler handler) {
+  handlers_.notification_click = std::move(handler);
   return *this;
 }
 
 std::vector<std::string> AppBuilder::page_scripts() const {
-  std::vector<std::string> scripts{replace_all(std::string(bridge_page_script()), kCallKeyPlaceholder, call_key_)};
-  if (page_notifications_) scripts.emplace_back(page_notifications_script());
+  std::vector<std::string> scripts{
+      replace_all(std::string(bridge_page_script()), kCallKeyPlaceholder, handlers_.call_key)};
+  if (handlers_.page_notifications) scripts.emplace_back(page_notifications_script());
   return scripts;
 }
 
@@ -196,21 +209,23 @@ Result<int> AppBuilder::run(AppContext context) {
   std::string activation_token = launcher_activation_token();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"failed to initialise GTK: cannot open the display"};
   BusesToFlush buses;
-  auto served = serve(std::move(context), std::move(activation_token), buses);
+  auto served = App::serve(std::move(handlers_), std::move(context), std::move(activation_token), buses);
   // The application is gone; what it said on the bus (the answer to the tray
   // menu's call among it) is written out before the process ends.
   buses.flush(kBusFlushLimit);
   return served;
 }
 
-Result<int> AppBuilder::serve(AppContext context, std::string activation_token, BusesToFlush& buses) {
+Result<int> App::serve(AppBuilder::Handlers handlers, AppContext context, std::string activation_token,
+                       BusesToFlush& buses) {
   App app(std::move(context));
   set_default_window_icon(app.context().window_icon_sizes);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   app.main_loop_ = loop;
-  app.command_handler_ = std::move(command_handler_);
-  app.window_listeners_ = std::move(window_listeners_);
-  app.bridge_ = std::make_unique<Bridge>(app, call_key_);
+  app.command_handler_ = std::move(handlers.command_handler);
+  app.window_listeners_ = std::move(handlers.window_listeners);
+  app.notification_click_ = std::move(handlers.notification_click);
+  app.bridge_ = std::make_unique<Bridge>(app, handlers.call_key);
 
   // The services start in the order they were registered. A second instance
   // hands its arguments over and ends before it has any window.
@@ -218,10 +233,10 @@ Result<int> AppBuilder::serve(AppContext context, std::string activation_token, 
   if (!directory) return Error{directory.error().text};
   app.private_directory_ = *directory;
   std::unique_ptr<SingleInstance> single_instance;
-  if (second_instance_) {
+  if (handlers.second_instance) {
     auto started = SingleInstance::start(
         app.context().configuration.identifier,
-        [&app, callback = *second_instance_](HandOver hand_over) { callback(app, std::move(hand_over)); },
+        [&app, callback = *handlers.second_instance](SecondLaunch launch) { callback(app, std::move(launch)); },
         std::move(activation_token));
     if (!started) return Error{started.error().text};
     if ((*started)->role() == SingleInstance::Role::Second) return 0;
@@ -239,7 +254,7 @@ Result<int> AppBuilder::serve(AppContext context, std::string activation_token, 
     App* app;
     std::optional<Error>* failure;
     GMainLoop* loop;
-  } setup_call{std::move(setup_), &app, &setup_failure, loop};
+  } setup_call{std::move(handlers.setup), &app, &setup_failure, loop};
   g_idle_add_full(
       G_PRIORITY_HIGH_IDLE,
       [](gpointer data) -> gboolean {
@@ -262,6 +277,7 @@ Result<int> AppBuilder::serve(AppContext context, std::string activation_token, 
   app.main_loop_ = nullptr;
   g_main_loop_unref(loop);
   buses.hold(app.session_bus_);
+  if (app.notifier_) buses.hold(app.notifier_->bus());
   if (setup_failure) return Error{"error encountered during setup: " + setup_failure->text};
   return app.exit_code_;
 }

@@ -1,22 +1,16 @@
 #pragma once
-// The window and page-view platform the shell runs on: an application builder
-// that collects services and handlers, and the running application that owns
-// the event loop, the windows, the tray icon and the page bridge.
+// The Linux backend of the platform interface (platform/application.hpp): the
+// running application that owns the event loop, the windows, the tray icon,
+// the desktop notifications and the page bridge, on GTK, WebKitGTK and GDBus.
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/app_context/app_context.hpp"
-#include "core/commands/app_handle.hpp"
-#include "core/commands/dispatch_command.hpp"
-#include "core/common/result.hpp"
-#include "core/runtime/async_runtime.hpp"
-#include "platform/linux/hand_over_message.hpp"
+#include "platform/application.hpp"
 #include "platform/linux/main_thread.hpp"
 #include "platform/linux/tray.hpp"
 #include "platform/linux/window.hpp"
@@ -25,44 +19,42 @@ using GDBusConnection = struct _GDBusConnection;
 
 namespace quorin::platform {
 
-class App;
 class Bridge;
 class BusesToFlush;
-class SingleInstance;
+class DesktopNotifier;
 class TrayHostWatch;
-
-using SecondInstanceCallback = std::function<void(App&, HandOver hand_over)>;
-using CommandHandler = std::function<bool(App&, CommandCall&)>;
-using SetupStep = std::function<Result<void>(App&)>;
-using WindowEventListener = std::function<void(Window&, WindowEvent&)>;
 
 inline constexpr unsigned kRuntimeWorkerThreads = 4;
 
 // The running application. It lives on the main thread and is used there
 // only; workers get handle(), which outlives it.
-class App final {
+class App final : public Application {
  public:
-  ~App();
+  ~App() override;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  const AppContext& context() const { return context_; }
-  AsyncRuntime& runtime() { return runtime_; }
+  // Runs the application that `handlers` describe until an exit is requested
+  // (AppBuilder::run on this backend). Connections to flush before the
+  // process ends are left in `buses`.
+  static Result<int> serve(AppBuilder::Handlers handlers, AppContext context, std::string activation_token,
+                           BusesToFlush& buses);
+
   const MainThread& main_thread() const { return main_thread_; }
-  // The handle for work on other threads: emit, request_exit and stopping,
-  // safe to call after this application has been destroyed.
-  std::shared_ptr<AppHandle> handle() const;
+  // The window labelled `label` with its page view, for the bridge.
+  Window* page_window(std::string_view label) const;
 
-  Result<Window*> create_window(const WindowAttributes& attributes);
-  Window* window(std::string_view label) const;
-  Result<void> create_tray_icon(TrayIconAttributes attributes);
-
-  // The same as handle()'s, for callers on the main thread.
-  bool emit(std::string_view event, const nlohmann::json& payload);
-  void request_exit(int exit_code);
+ protected:
+  const AppContext& context_impl() const override { return context_; }
+  AsyncRuntime& runtime_impl() override { return runtime_; }
+  std::shared_ptr<AppHandle> handle_impl() const override;
+  void post_impl(std::function<void()> work) override { main_thread_.post(std::move(work)); }
+  Result<ShellWindow*> create_window_impl(const WindowAttributes& attributes) override;
+  ShellWindow* window_impl(std::string_view label) override { return page_window(label); }
+  Result<void> create_tray_icon_impl(TrayIconAttributes attributes) override;
+  Result<void> notify_impl(const std::string& title, const std::string& body, const std::string& link) override;
 
  private:
-  friend class AppBuilder;
   friend class Bridge;
   class Link;
   explicit App(AppContext context);
@@ -83,46 +75,17 @@ class App final {
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::unique_ptr<TrayIcon> tray_icon_;
   std::unique_ptr<TrayHostWatch> tray_host_watch_;
+  // Made on the first notification; it keeps the links of those it showed.
+  std::unique_ptr<DesktopNotifier> notifier_;
   std::vector<WindowEventListener> window_listeners_;
   CommandHandler command_handler_;
+  NotificationClickHandler notification_click_;
   int exit_code_ = 0;
   void* main_loop_ = nullptr;
   // The process's shared session-bus connection, held from before the tray
   // icon exists until after it has gone.
   GDBusConnection* session_bus_ = nullptr;
   unsigned exit_grace_timer_ = 0;
-};
-
-class AppBuilder {
- public:
-  // Makes this start's call key and the page scripts that carry it.
-  AppBuilder();
-  ~AppBuilder();
-
-  AppBuilder& register_page_notification_service();
-  AppBuilder& register_single_instance(SecondInstanceCallback callback);
-  AppBuilder& command_handler(CommandHandler handler);
-  AppBuilder& setup(SetupStep step);
-  AppBuilder& on_window_event(WindowEventListener listener);
-
-  // The two page scripts that make up `shellBridge`, in injection order.
-  std::vector<std::string> page_scripts() const;
-
-  // Creates the event loop, starts the services (a second instance hands over
-  // and ends here with exit code 0), runs the setup step once the loop is
-  // ready and serves until an exit is requested. Returns the exit code, or
-  // the error that kept the application from running.
-  Result<int> run(AppContext context);
-
- private:
-  Result<int> serve(AppContext context, std::string activation_token, BusesToFlush& buses);
-
-  std::string call_key_;
-  bool page_notifications_ = false;
-  std::optional<SecondInstanceCallback> second_instance_;
-  CommandHandler command_handler_;
-  SetupStep setup_;
-  std::vector<WindowEventListener> window_listeners_;
 };
 
 }  // namespace quorin::platform

@@ -125,7 +125,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
 
 void Bridge::handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply) {
   auto responder = std::make_unique<PageReply>(reply, jsc_value_get_context(message), app_.main_thread());
-  Window* window = app_.window(label);
+  Window* window = app_.page_window(label);
   auto call = read_page_call(message);
   // The key comes first: a call without it reaches no check and no handler.
   if (window == nullptr || !call || !same_key(call->key, call_key_)) return responder->reject(kCallRefused);

@@ -48,6 +48,10 @@ class DesktopNotifier {
   // Nothing is retried.
   Result<void> notify(const std::string& title, const std::string& body, const std::string& link);
 
+  // The bus connection in use, or null before the first notification; the
+  // exit writes out what is still queued on it.
+  GDBusConnection* bus() const { return bus_; }
+
  private:
   struct Shown {
     std::string link;

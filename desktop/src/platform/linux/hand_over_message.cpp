@@ -35,7 +35,7 @@ std::size_t body_limit(std::uint32_t kind) {
 
 }  // namespace
 
-std::optional<HandOver> parse_hand_over(std::uint32_t kind, std::string_view bytes) {
+std::optional<SecondLaunch> parse_hand_over(std::uint32_t kind, std::string_view bytes) {
   char separator = 0;
   if (kind == kHandOverKind) {
     separator = '\0';
@@ -44,7 +44,7 @@ std::optional<HandOver> parse_hand_over(std::uint32_t kind, std::string_view byt
   } else {
     return std::nullopt;
   }
-  HandOver hand_over;
+  SecondLaunch hand_over;
   std::size_t end = bytes.find(separator);
   hand_over.working_directory = std::string(bytes.substr(0, end));
   while (end != std::string_view::npos) {
@@ -63,7 +63,7 @@ bool usable_activation_token(std::string_view token) {
   return true;
 }
 
-std::string format_hand_over_message(const HandOver& hand_over) {
+std::string format_hand_over_message(const SecondLaunch& hand_over) {
   std::string body = hand_over.working_directory;
   for (const auto& argument : hand_over.arguments) {
     body.push_back('\0');

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/second_launch.hpp"
+
 namespace quorin::platform {
 
 inline constexpr std::uint32_t kHandOverKind = 1543;
@@ -28,19 +30,12 @@ inline constexpr std::size_t kMaxHandOverBytes = 64 * 1024;
 inline constexpr std::size_t kMaxActivationTokenBytes = 4 * 1024;
 inline constexpr char kHandOverAcknowledged = 1;
 
-struct HandOver {
-  std::string working_directory;
-  std::vector<std::string> arguments;
-  // Empty when the launcher gave none.
-  std::string activation_token;
-};
-
 // Splits the body of a hand-over frame of the given kind; absent for other kinds.
-std::optional<HandOver> parse_hand_over(std::uint32_t kind, std::string_view bytes);
+std::optional<SecondLaunch> parse_hand_over(std::uint32_t kind, std::string_view bytes);
 
 // The whole message for `hand_over`: the token frame when there is a usable
 // token, then the kind-1543 frame.
-std::string format_hand_over_message(const HandOver& hand_over);
+std::string format_hand_over_message(const SecondLaunch& hand_over);
 
 // Whether `token` may travel as an activation token: not empty, within the
 // size limit, UTF-8 without control bytes.
@@ -55,7 +50,7 @@ class HandOverReader {
   State feed(std::string_view bytes);
   State state() const { return state_; }
   // The message, once Complete.
-  const HandOver& hand_over() const { return *hand_over_; }
+  const SecondLaunch& hand_over() const { return *hand_over_; }
 
  private:
   // Takes complete frames from the front of pending_.
@@ -65,7 +60,7 @@ class HandOverReader {
   State state_ = State::NeedMore;
   std::string pending_;
   std::optional<std::string> token_;
-  std::optional<HandOver> hand_over_;
+  std::optional<SecondLaunch> hand_over_;
 };
 
 }  // namespace quorin::platform

@@ -70,8 +70,8 @@ std::optional<sockaddr_un> socket_address(const std::string& path) {
 // What this process would hand over: its working directory (empty when it
 // cannot be read), its command-line arguments as the kernel recorded them, and
 // the activation token its launcher gave it.
-HandOver this_process_hand_over(std::string activation_token) {
-  HandOver hand_over;
+SecondLaunch this_process_hand_over(std::string activation_token) {
+  SecondLaunch hand_over;
   hand_over.activation_token = std::move(activation_token);
   if (char* directory = getcwd(nullptr, 0)) {
     hand_over.working_directory = directory;
@@ -250,7 +250,7 @@ int SingleInstance::on_peer_silent(void* data) {
 void SingleInstance::finish(Peer* peer) {
   if (peer->watch != 0) g_source_remove(peer->watch);
   if (peer->silence_timer != 0) g_source_remove(peer->silence_timer);
-  std::optional<HandOver> hand_over;
+  std::optional<SecondLaunch> hand_over;
   if (peer->reader.state() == HandOverReader::State::Complete) {
     hand_over = peer->reader.hand_over();
     // The socket's buffer is empty this early, so one byte never waits.

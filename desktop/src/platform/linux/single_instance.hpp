@@ -26,7 +26,7 @@ inline constexpr int kServeReadTimeoutMs = 2'000;
 // processes of the same user get this far.
 inline constexpr std::size_t kMaxPeersAtOnce = 16;
 
-using SecondInstanceHandler = std::function<void(HandOver hand_over)>;
+using SecondInstanceHandler = std::function<void(SecondLaunch hand_over)>;
 
 // The activation token this process's launcher gave it (XDG activation, else
 // X11 startup notification), or empty. Read before GTK starts: GTK takes the

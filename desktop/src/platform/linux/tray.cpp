@@ -55,19 +55,6 @@ struct TrayIcon::Impl {
   }
 };
 
-Result<MenuItem> make_menu_item(std::string id, std::string text, bool enabled) {
-  if (id.empty()) return Error{"a menu item needs an id"};
-  return MenuItem{std::move(id), std::move(text), enabled};
-}
-
-Result<Menu> make_menu(std::vector<MenuItem> items) {
-  std::set<std::string> ids;
-  for (const auto& item : items) {
-    if (!ids.insert(item.id).second) return Error{"two menu items share the id " + item.id};
-  }
-  return Menu{std::move(items)};
-}
-
 TrayIcon::TrayIcon(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 TrayIcon::~TrayIcon() = default;
 

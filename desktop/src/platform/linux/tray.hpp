@@ -9,31 +9,9 @@
 #include <vector>
 
 #include "core/common/result.hpp"
-#include "core/config/window_icon.hpp"
+#include "platform/tray_menu.hpp"
 
 namespace quorin::platform {
-
-struct MenuItem {
-  std::string id;
-  std::string text;
-  bool enabled = true;
-};
-
-struct Menu {
-  std::vector<MenuItem> items;
-};
-
-Result<MenuItem> make_menu_item(std::string id, std::string text, bool enabled);
-Result<Menu> make_menu(std::vector<MenuItem> items);
-
-enum class MenuOnLeftClick { No, Yes };
-
-struct TrayIconAttributes {
-  Menu menu;
-  MenuOnLeftClick menu_on_left_click = MenuOnLeftClick::No;
-  std::optional<WindowIcon> image;
-  std::function<void(const std::string& item_id)> on_menu_event;
-};
 
 class TrayIcon {
  public:

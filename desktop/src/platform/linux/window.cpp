@@ -68,24 +68,24 @@ Result<std::unique_ptr<Window>> Window::create(const WindowAttributes& attribute
   return std::unique_ptr<Window>(new Window(attributes.label, GTK_WINDOW(window), web_view, std::move(events)));
 }
 
-Result<void> Window::show() {
+Result<void> Window::show_impl() {
   gtk_widget_show(GTK_WIDGET(window_));
   return success();
 }
 
-Result<void> Window::unminimize() {
+Result<void> Window::unminimize_impl() {
   gtk_window_deiconify(window_);
   return success();
 }
 
-Result<void> Window::set_focus(const std::string& activation_token) {
+Result<void> Window::set_focus_impl(const std::string& activation_token) {
   if (!activation_token.empty()) gtk_window_set_startup_id(window_, activation_token.c_str());
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   return success();
 }
 
-Result<void> Window::hide() {
+Result<void> Window::hide_impl() {
   gtk_widget_hide(GTK_WIDGET(window_));
   return success();
 }
@@ -99,7 +99,7 @@ void Window::request_close() {
   if (!event.close_prevented()) (void)hide();
 }
 
-void Window::minimize() { gtk_window_iconify(window_); }
+void Window::minimize_impl() { gtk_window_iconify(window_); }
 
 void Window::toggle_maximize() {
   if (is_maximized()) {

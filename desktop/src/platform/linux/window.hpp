@@ -12,71 +12,28 @@
 #include <nlohmann/json.hpp>
 
 #include "core/common/result.hpp"
+#include "platform/shell_window.hpp"
 
 namespace quorin::platform {
 
-enum class Decorations { Native, None };
-enum class Placement { Default, Centred };
-
-struct WindowAttributes {
-  std::string label;
-  std::string url;
-  std::string title;
-  int width = 800;
-  int height = 600;
-  int min_width = 0;
-  int min_height = 0;
-  Decorations decorations = Decorations::Native;
-  Placement placement = Placement::Default;
-};
-
 class Window;
-
-// An event of a window, handed to the window-event listeners. A close request
-// can be refused by any listener.
-class WindowEvent {
- public:
-  enum class Kind { CloseRequested };
-  // Whether a tray host shows the application's tray icon when the event
-  // happens, so that a hidden window can be brought back from it.
-  enum class TrayHost { Absent, Present };
-  explicit WindowEvent(Kind kind) : kind_(kind) {}
-  Kind kind() const { return kind_; }
-  void prevent_close() { close_prevented_ = true; }
-  bool close_prevented() const { return close_prevented_; }
-  TrayHost tray_host() const { return tray_host_; }
-  void set_tray_host(TrayHost tray_host) { tray_host_ = tray_host; }
-
- private:
-  Kind kind_;
-  bool close_prevented_ = false;
-  TrayHost tray_host_ = TrayHost::Absent;
-};
 
 using WindowEventSink = std::function<void(Window&, WindowEvent&)>;
 
-class Window {
+class Window final : public ShellWindow {
  public:
   static Result<std::unique_ptr<Window>> create(const WindowAttributes& attributes, WebKitWebContext* context,
                                                 WebKitUserContentManager* content, WindowEventSink events);
-  ~Window();
+  ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  const std::string& label() const { return label_; }
   WebKitWebView* web_view() const { return web_view_; }
   GtkWindow* gtk_window() const { return window_; }
 
-  Result<void> show();
-  Result<void> unminimize();
-  // Gives the window the keyboard focus; an activation token from the
-  // desktop (a startup id) lets the window manager raise it for real.
-  Result<void> set_focus(const std::string& activation_token = {});
-  Result<void> hide();
   // A close request, as from the window manager: the listeners decide.
   void request_close();
 
-  void minimize();
   void toggle_maximize();
   // Hands the window to the window manager for moving once the pointer moves
   // with the primary button still held; a press that is released without
@@ -90,6 +47,14 @@ class Window {
 
   // Answers one of the window-state queries of the bridge.
   Result<nlohmann::json> query(std::string_view operation, const nlohmann::json& args) const;
+
+ protected:
+  const std::string& label_impl() const override { return label_; }
+  Result<void> show_impl() override;
+  Result<void> unminimize_impl() override;
+  void minimize_impl() override;
+  Result<void> set_focus_impl(const std::string& activation_token) override;
+  Result<void> hide_impl() override;
 
  private:
   Window(std::string label, GtkWindow* window, WebKitWebView* web_view, WindowEventSink events);

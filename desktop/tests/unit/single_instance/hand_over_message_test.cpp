@@ -32,7 +32,7 @@ TEST(HandOverMessage, WhatTheSenderWritesTheReaderGetsBack) {
   const std::string long_token(kMaxActivationTokenBytes, 't');
   struct Case {
     const char* name;
-    HandOver sent;
+    SecondLaunch sent;
     std::string token_received;
   } cases[] = {
       {"arguments and a token", {"/home/u", {"--flag", "a b", "引数", ""}, "launch-token_123"}, "launch-token_123"},
@@ -85,7 +85,7 @@ TEST(HandOverMessage, ReaderJudgesEachFrameByItsHead) {
 
 TEST(HandOverMessage, BytesAfterTheMessageChangeNothing) {
   HandOverReader reader;
-  const HandOver sent{"/w", {"a"}, "tok"};
+  const SecondLaunch sent{"/w", {"a"}, "tok"};
   ASSERT_EQ(reader.feed(format_hand_over_message(sent) + "trailing garbage"), HandOverReader::State::Complete);
   EXPECT_EQ(reader.feed("more"), HandOverReader::State::Complete);
   EXPECT_EQ(reader.hand_over().activation_token, "tok");
