@@ -46,7 +46,7 @@ void fail_start(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_s
 
 // Builds the context on a thread of its own with an 8 MiB stack and waits
 // for it; the finished context comes back through the thread's result.
-std::optional<AppContext> build_context(std::vector<std::string> page_scripts) {
+std::optional<AppContext> build_context(PageScripts page_scripts) {
   ContextJob job{.sources = {
                      .platform_domain = build_settings::kPlatformDomain,
                      .version = build_settings::kVersion,

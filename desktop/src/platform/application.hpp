@@ -89,8 +89,9 @@ class AppBuilder {
   AppBuilder& on_window_event(WindowEventListener listener);
   AppBuilder& on_notification_click(NotificationClickHandler handler);
 
-  // The page scripts that make up `shellBridge`, in injection order.
-  std::vector<std::string> page_scripts() const;
+  // The two page scripts that make up `shellBridge`, this start's call key
+  // and the registered page services filled in.
+  PageScripts page_scripts() const;
 
   // Creates the event loop, starts the services (a second instance hands over
   // and ends here with exit code 0), runs the setup step once the loop is

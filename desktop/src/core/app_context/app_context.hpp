@@ -17,6 +17,15 @@
 
 namespace quorin {
 
+// The two page scripts that make up `shellBridge`, injected into the top frame
+// of every page at document start.
+struct PageScripts {
+  // Runs in a script world of its own: holds the call key and the message port.
+  std::string privileged;
+  // Runs in the page's world: the facade `shellBridge` with the page services' parts.
+  std::string facade;
+};
+
 struct AppContext {
   Configuration configuration;
   std::optional<WindowIcon> default_window_icon;
@@ -26,9 +35,7 @@ struct AppContext {
   PackageRecord package;
   PermissionTable permissions;
   const BuiltInFileTable* built_in_files = nullptr;
-  // The page scripts that make up `shellBridge`, injected into every page in
-  // this order: the bridge itself, then the page-notification service's script.
-  std::vector<std::string> page_scripts;
+  PageScripts page_scripts;
 };
 
 // What the context is made from: constants of the program and data compiled
@@ -39,7 +46,7 @@ struct AppContextSources {
   std::span<const std::uint8_t> icon_resource;
   SystemIconSize system_icon_size;
   const BuiltInFileTable* built_in_files = nullptr;
-  std::vector<std::string> page_scripts;
+  PageScripts page_scripts;
 };
 
 Result<AppContext> build_app_context(AppContextSources sources);

@@ -1,16 +1,12 @@
 #include "core/commands/dispatch_command.hpp"
 
+#include "core/commands/argument_reader.hpp"
+#include "core/commands/page_texts.hpp"
 #include "core/permissions/operations.hpp"
 #include "core/runtime/async_runtime.hpp"
 
 namespace quorin {
 namespace {
-
-std::string argument_error(std::string_view key, std::string_view command, std::string_view cause) {
-  std::string text = "invalid args `";
-  text.append(key).append("` for command `").append(command).append("`: ").append(cause);
-  return text;
-}
 
 void run_desktop_notify(CommandCall& call, const CommandServices& services) {
   auto title = read_string_argument(call.args, "title", operations::kDesktopNotify);
@@ -28,8 +24,8 @@ void run_desktop_notify(CommandCall& call, const CommandServices& services) {
   }
 }
 
-// Runs on a worker: owns the call until it has been answered.
-void run_install_desktop_update(CommandCall call, UpdateOperation install_update) {
+// Runs on a worker: the task owns the call until it has been answered.
+void run_install_desktop_update(CommandCall& call, const UpdateOperation& install_update) {
   auto url = read_string_argument(call.args, "url", operations::kInstallDesktopUpdate);
   if (!url) return call.responder->reject(url.error().text);
   auto sha256 = read_string_argument(call.args, "sha256", operations::kInstallDesktopUpdate);
@@ -45,23 +41,6 @@ void run_install_desktop_update(CommandCall call, UpdateOperation install_update
 
 }  // namespace
 
-Result<std::string> read_string_argument(const nlohmann::json& args, std::string_view key,
-                                         std::string_view command) {
-  const auto missing = [&] {
-    std::string cause = "command ";
-    cause.append(command).append(" missing required key ").append(key);
-    return Error{argument_error(key, command, cause)};
-  };
-  if (!args.is_object()) return missing();
-  auto found = args.find(key);
-  if (found == args.end()) return missing();
-  try {
-    return found->get<std::string>();
-  } catch (const nlohmann::json::type_error& mismatch) {
-    return Error{argument_error(key, command, mismatch.what())};
-  }
-}
-
 bool dispatch_command(CommandCall& call, const CommandServices& services) {
   const std::string_view name = call.name;
   if (name == operations::kDesktopVersion) {
@@ -75,7 +54,13 @@ bool dispatch_command(CommandCall& call, const CommandServices& services) {
   if (name == operations::kInstallDesktopUpdate) {
     services.runtime->spawn([moved = std::make_shared<CommandCall>(std::move(call)),
                              install_update = services.install_update]() mutable {
-      run_install_desktop_update(std::move(*moved), install_update);
+      // Nothing may leave a worker's task: an exception there would end the
+      // process. The page gets one answer whatever happens.
+      try {
+        run_install_desktop_update(*moved, install_update);
+      } catch (...) {
+        moved->responder->reject(kShellFailedText);
+      }
     });
     return true;
   }

@@ -52,9 +52,4 @@ struct CommandServices {
 // one keeps its responder untouched for the caller to reject.
 bool dispatch_command(CommandCall& call, const CommandServices& services);
 
-// Reads a string argument the way the platform's argument reader does; the
-// error text is what the page receives unchanged.
-Result<std::string> read_string_argument(const nlohmann::json& args, std::string_view key,
-                                         std::string_view command);
-
 }  // namespace quorin

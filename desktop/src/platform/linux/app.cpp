@@ -196,11 +196,17 @@ AppBuilder& AppBuilder::on_notification_click(NotificationClickHandler handler) 
   return *this;
 }
 
-std::vector<std::string> AppBuilder::page_scripts() const {
-  std::vector<std::string> scripts{
-      replace_all(std::string(bridge_page_script()), kCallKeyPlaceholder, handlers_.call_key)};
-  if (handlers_.page_notifications) scripts.emplace_back(page_notifications_script());
-  return scripts;
+PageScripts AppBuilder::page_scripts() const {
+  std::string privileged = replace_all(std::string(bridge_privileged_script()), kCallKeyPlaceholder, handlers_.call_key);
+  std::string facade(bridge_facade_script());
+  for (std::string* script : {&privileged, &facade}) {
+    *script = replace_all(std::move(*script), kBridgeChannelPlaceholder, kBridgeChannel);
+    *script = replace_all(std::move(*script), kDragRegionAttributePlaceholder, kShellDragRegionAttribute);
+  }
+  std::string services;
+  if (handlers_.page_notifications) services.append(page_notifications_script()).append(",");
+  facade = replace_all(std::move(facade), kPageServicesPlaceholder, services);
+  return {.privileged = std::move(privileged), .facade = std::move(facade)};
 }
 
 Result<int> AppBuilder::run(AppContext context) {

@@ -1,7 +1,9 @@
 #include "platform/linux/bridge.hpp"
 
 #include <atomic>
+#include <variant>
 
+#include "core/bridge/page_call_router.hpp"
 #include "core/commands/page_texts.hpp"
 #include "core/permissions/operations.hpp"
 #include "core/permissions/permission_table.hpp"
@@ -13,25 +15,16 @@ namespace {
 
 using nlohmann::json;
 
-constexpr char kCallRefused[] = "call refused: it does not carry this shell's call key";
+// Runs in the bridge's script world, where the privileged script defined it.
 constexpr char kDeliverScript[] =
-    "if (typeof window.__shellBridgeDeliver === 'function') return window.__shellBridgeDeliver(event, payload);";
-
-// Compares without an early exit, so the time taken says nothing about the key.
-bool same_key(std::string_view presented, std::string_view expected) {
-  unsigned char difference = presented.size() == expected.size() ? 0 : 1;
-  for (std::size_t index = 0; index < presented.size(); ++index) {
-    difference |= static_cast<unsigned char>(presented[index] ^ expected[index % expected.size()]);
-  }
-  return difference == 0;
-}
+    "if (typeof __quorinDeliver === 'function') return __quorinDeliver(event, payload);";
 
 std::string serialise(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// The answer to one page call. The page side receives one JSON text, either
-// {"ok":true,"value":…} or {"ok":false,"error":"…"}, and turns it into a
-// resolved or rejected promise; the reply itself is made on the main thread.
-// Once the program is ending, answers are dropped: the pages go with it.
+// The answer to one page call. The privileged script receives one JSON text,
+// either {"ok":true,"value":…} or {"ok":false,"error":"…"}; the reply itself
+// is made on the main thread. A call let go of unanswered is rejected. Once
+// the program is ending, answers are dropped: the pages go with it.
 class PageReply final : public Responder {
  public:
   PageReply(WebKitScriptMessageReply* reply, JSCContext* context, MainThread main_thread)
@@ -40,7 +33,7 @@ class PageReply final : public Responder {
         main_thread_(std::move(main_thread)) {}
 
   ~PageReply() override {
-    if (!answered_) reject("the shell dropped the call");
+    if (!answered_) reject(kCallDroppedText);
   }
 
   void resolve(const json& value) override { answer({{"ok", true}, {"value", value}}); }
@@ -64,33 +57,54 @@ class PageReply final : public Responder {
   std::atomic<bool> answered_{false};
 };
 
-struct PageCall {
-  std::string key;
-  std::string command;
-  json args;
-};
-
-std::optional<PageCall> read_page_call(JSCValue* message) {
-  if (!jsc_value_is_string(message)) return std::nullopt;
-  char* text = jsc_value_to_string(message);
-  json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  g_free(text);
-  if (!parsed.is_object()) return std::nullopt;
-  auto key = parsed.find("key");
-  auto command = parsed.find("cmd");
-  if (key == parsed.end() || !key->is_string() || command == parsed.end() || !command->is_string()) {
-    return std::nullopt;
-  }
-  auto args = parsed.find("args");
-  return PageCall{key->get<std::string>(), command->get<std::string>(), args == parsed.end() ? json::object() : *args};
-}
-
-std::string string_argument(const json& args, const char* key) {
-  auto found = args.is_object() ? args.find(key) : args.end();
-  return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 }  // namespace
+
+// What the router asks of the platform for one call from one window.
+class Bridge::WindowHost final : public BridgeHost {
+ public:
+  WindowHost(Bridge& bridge, Window& window) : bridge_(bridge), window_(window) {}
+
+  bool admits(std::string_view operation) override { return bridge_.page_admits(window_, operation); }
+
+  Result<json> run(const PlatformRequest& request) override {
+    return std::visit([this](const auto& typed) { return run_request(typed); }, request);
+  }
+
+  bool dispatch(CommandCall& call) override {
+    App& app = bridge_.app_;
+    return app.command_handler_ && app.command_handler_(app, call);
+  }
+
+ private:
+  Result<json> run_request(const ListenRequest&) { return json(bridge_.next_listener_id_++); }
+  // Listeners live in the page's bridge script; nothing to forget here.
+  Result<json> run_request(const UnlistenRequest&) { return json(nullptr); }
+  Result<json> run_request(const EmitRequest& emit) {
+    bridge_.deliver(emit.event, serialise(emit.payload), emit.target.value_or(std::string()));
+    return json(nullptr);
+  }
+  Result<json> run_request(const MonitorFromPointRequest& point) { return window_.monitor_at(point.x, point.y); }
+  Result<json> run_request(const WindowQueryRequest& query) { return window_.query(query.operation); }
+  Result<json> run_request(const WindowActionRequest& action) {
+    namespace op = operations;
+    if (action.operation == op::kWindowMinimize) {
+      window_.minimize();
+    } else if (action.operation == op::kWindowToggleMaximize) {
+      window_.toggle_maximize();
+    } else if (action.operation == op::kWindowInternalToggleMaximize) {
+      // The drag area's double click acts only on a window that can be resized.
+      if (gtk_window_get_resizable(window_.gtk_window())) window_.toggle_maximize();
+    } else if (action.operation == op::kWindowClose) {
+      window_.request_close();
+    } else if (action.operation == op::kWindowStartDragging) {
+      window_.start_dragging();
+    }
+    return json(nullptr);
+  }
+
+  Bridge& bridge_;
+  Window& window_;
+};
 
 Bridge::Bridge(App& app, std::string call_key) : app_(app), call_key_(std::move(call_key)) {}
 
@@ -100,17 +114,26 @@ Bridge::~Bridge() {
 
 WebKitUserContentManager* Bridge::content_manager_for(const std::string& label) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  for (const auto& source : app_.context().page_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
-  }
+  const PageScripts& scripts = app_.context().page_scripts;
+  // The privileged half first, in its own world; then the facade in the page's.
+  WebKitUserScript* privileged = webkit_user_script_new_for_world(
+      scripts.privileged.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kBridgeScriptWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, privileged);
+  webkit_user_script_unref(privileged);
+  WebKitUserScript* facade =
+      webkit_user_script_new(scripts.facade.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, facade);
+  webkit_user_script_unref(facade);
+
   auto port = std::make_unique<Port>(Port{this, label});
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeMessageHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), port.get());
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeMessageHandler, nullptr);
+  // Registered for the bridge's world only: page script, in any frame, finds
+  // no such handler in its own world.
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeMessageHandler,
+                                                                         kBridgeScriptWorld);
   ports_[label] = std::move(port);
   managers_[label] = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager));
   return manager;
@@ -118,76 +141,56 @@ WebKitUserContentManager* Bridge::content_manager_for(const std::string& label) 
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer port) {
+  // A C callback: nothing thrown may leave it. Once the reply has its owner,
+  // that owner answers the call, also when it is let go of unanswered.
   auto* bound = static_cast<Port*>(port);
-  bound->bridge->handle(bound->label, message, reply);
+  std::unique_ptr<PageReply> responder;
+  try {
+    responder = std::make_unique<PageReply>(reply, jsc_value_get_context(message), bound->bridge->app_.main_thread());
+  } catch (...) {
+    webkit_script_message_reply_return_error_message(reply, kShellFailedText);
+    return TRUE;
+  }
+  try {
+    bound->bridge->handle(bound->label, message, std::move(responder));
+  } catch (...) {
+  }
   return TRUE;
 }
 
-void Bridge::handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto responder = std::make_unique<PageReply>(reply, jsc_value_get_context(message), app_.main_thread());
+void Bridge::handle(const std::string& label, JSCValue* message, std::unique_ptr<Responder> responder) {
   Window* window = app_.page_window(label);
-  auto call = read_page_call(message);
-  // The key comes first: a call without it reaches no check and no handler.
-  if (window == nullptr || !call || !same_key(call->key, call_key_)) return responder->reject(kCallRefused);
-
-  // The page permissions decide before any argument is read, on the address
-  // the page view shows now; its verdict is worked out once per address.
-  const char* uri = webkit_web_view_get_uri(window->web_view());
-  const PermissionTable& permissions = app_.context().permissions;
-  const PageVerdict& page = page_verdicts_[label].verdict_for(permissions, uri != nullptr ? uri : "");
-  if (!permissions.allows(call->command, label, page)) {
-    return responder->reject(command_not_allowed_text(call->command));
-  }
-
-  json result;
-  if (run_platform_operation(*window, call->command, call->args, result)) return responder->resolve(result);
-
-  CommandCall command{std::move(call->command), std::move(call->args), label, std::move(responder)};
-  const bool handled = app_.command_handler_ && app_.command_handler_(app_, command);
-  if (!handled) command.responder->reject(command_not_found_text(command.name));
+  if (window == nullptr || !jsc_value_is_string(message)) return responder->reject(kCallRefusedText);
+  char* text = jsc_value_to_string(message);
+  const std::string owned = text != nullptr ? text : "";
+  g_free(text);
+  WindowHost host(*this, *window);
+  route_page_call(owned, call_key_, label, host, std::move(responder));
 }
 
-bool Bridge::run_platform_operation(Window& window, std::string_view operation, const json& args, json& result) {
-  namespace op = operations;
-  result = nullptr;
-  if (operation == op::kEventListen) {
-    result = next_listener_id_++;
-  } else if (operation == op::kEventUnlisten) {
-    // Listeners live in the page; nothing to forget here.
-  } else if (operation == op::kEventEmit) {
-    deliver(string_argument(args, "event"), serialise(args.value("payload", json())));
-  } else if (operation == op::kEventEmitTo) {
-    deliver(string_argument(args, "event"), serialise(args.value("payload", json())), string_argument(args, "target"));
-  } else if (operation == op::kWindowMinimize) {
-    window.minimize();
-  } else if (operation == op::kWindowToggleMaximize) {
-    window.toggle_maximize();
-  } else if (operation == op::kWindowInternalToggleMaximize) {
-    // The drag area's double click acts only on a window that can be resized.
-    if (gtk_window_get_resizable(window.gtk_window())) window.toggle_maximize();
-  } else if (operation == op::kWindowClose) {
-    window.request_close();
-  } else if (operation == op::kWindowStartDragging) {
-    window.start_dragging();
-  } else if (auto answer = window.query(operation, args)) {
-    result = std::move(answer).value();
-  } else {
-    return false;
-  }
-  return true;
+bool Bridge::page_admits(Window& window, std::string_view operation) {
+  // Decided on the address the page view shows now; its verdict is worked
+  // out once per address.
+  const char* uri = webkit_web_view_get_uri(window.web_view());
+  const PermissionTable& permissions = app_.context().permissions;
+  const PageVerdict& page = page_verdicts_[window.label()].verdict_for(permissions, uri != nullptr ? uri : "");
+  return permissions.allows(operation, window.label(), page);
 }
 
 void Bridge::deliver(std::string_view event, const std::string& payload_json, std::string_view target) {
   for (const auto& [label, window] : app_.windows_) {
     if (!target.empty() && target != label) continue;
+    // Decided on the page the window shows now: a page that may not listen
+    // hears nothing, whatever its script has set up.
+    if (!page_admits(*window, operations::kEventListen)) continue;
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "event", "s", std::string(event).c_str());
     g_variant_dict_insert(&arguments, "payload", "s", payload_json.c_str());
     ++pending_deliveries_;
     webkit_web_view_call_async_javascript_function(window->web_view(), kDeliverScript, -1,
-                                                   g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
-                                                   on_delivery_done, this);
+                                                   g_variant_dict_end(&arguments), kBridgeScriptWorld, nullptr,
+                                                   nullptr, on_delivery_done, this);
   }
 }
 

@@ -5,9 +5,14 @@
 
 namespace quorin::platform {
 
-// Defines `shellBridge`; carries the call-key placeholder.
-std::string_view bridge_page_script();
-// Adds the page-notification service's functions to `shellBridge`.
+// The bridge's privileged half; carries the call-key, channel and drag-region
+// placeholders.
+std::string_view bridge_privileged_script();
+// The bridge's facade `shellBridge`; carries the channel, drag-region and
+// page-services placeholders.
+std::string_view bridge_facade_script();
+// The page-notification service's part of `shellBridge`, for the facade's
+// page-services placeholder.
 std::string_view page_notifications_script();
 
 }  // namespace quorin::platform

@@ -45,8 +45,10 @@ class Window final : public ShellWindow {
   bool is_fullscreen() const { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
   bool is_focused() const { return (state_ & GDK_WINDOW_STATE_FOCUSED) != 0 || gtk_window_is_active(window_); }
 
-  // Answers one of the window-state queries of the bridge.
-  Result<nlohmann::json> query(std::string_view operation, const nlohmann::json& args) const;
+  // Answers one of the window-state queries of the bridge that take no arguments.
+  Result<nlohmann::json> query(std::string_view operation) const;
+  // The monitor at a point of the screen in physical pixels, or null.
+  nlohmann::json monitor_at(double x, double y) const;
 
  protected:
   const std::string& label_impl() const override { return label_; }

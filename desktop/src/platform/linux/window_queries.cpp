@@ -90,9 +90,7 @@ json theme() {
   return prefer_dark ? "dark" : "light";
 }
 
-json monitor_from_point(GtkWindow* window, const json& args) {
-  const double x = args.value("x", 0.0);
-  const double y = args.value("y", 0.0);
+json monitor_from_point(GtkWindow* window, double x, double y) {
   const int scale = scale_of(window);
   GdkDisplay* display = display_of(window);
   for (int index = 0; index < gdk_display_get_n_monitors(display); ++index) {
@@ -109,7 +107,9 @@ json monitor_from_point(GtkWindow* window, const json& args) {
 
 }  // namespace
 
-Result<json> Window::query(std::string_view operation, const json& args) const {
+json Window::monitor_at(double x, double y) const { return monitor_from_point(window_, x, y); }
+
+Result<json> Window::query(std::string_view operation) const {
   namespace op = operations;
   GtkWindow* window = window_;
   const bool decorated = gtk_window_get_decorated(window);
@@ -139,7 +139,6 @@ Result<json> Window::query(std::string_view operation, const json& args) const {
   if (operation == op::kWindowPrimaryMonitor) {
     return describe_monitor(gdk_display_get_primary_monitor(display_of(window)));
   }
-  if (operation == op::kWindowMonitorFromPoint) return monitor_from_point(window, args);
   if (operation == op::kWindowAvailableMonitors) return all_monitors(window);
   if (operation == op::kWindowCursorPosition) return cursor_position(window);
   if (operation == op::kWindowTheme) return theme();

@@ -1,13 +1,10 @@
-// The page-notification service's script: adds its functions to `shellBridge`.
-// The shell grants none of its operations to any page, so every call is
+// The page-notification service's part of `shellBridge`: a function that the
+// bridge's facade calls with the bridge under construction and its invoke.
+// The shell grants none of these operations to any page, so every call is
 // refused by the page permissions; desktop notifications go through the
 // shell's own desktop_notify command instead.
-(() => {
-  "use strict";
-  const bridge = window.shellBridge;
-  if (!bridge || bridge.notification) return;
-  const invoke = bridge.invoke;
-  bridge.notification = {
+(bridge, invoke) => {
+  bridge.notification = Object.freeze({
     isPermissionGranted: () => invoke("notification.is_permission_granted"),
     requestPermission: () => invoke("notification.request_permission"),
     sendNotification: (options) =>
@@ -18,5 +15,5 @@
     cancel: (notifications) => invoke("notification.cancel", { notifications }),
     removeActive: (notifications) => invoke("notification.remove_active", { notifications }),
     registerListener: (event) => invoke("notification.register_listener", { event }),
-  };
-})();
+  });
+}
