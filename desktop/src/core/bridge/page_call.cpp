@@ -1,6 +1,5 @@
 #include "core/bridge/page_call.hpp"
 
-#include <utility>
 #include <vector>
 
 #include "core/commands/argument_reader.hpp"
@@ -10,34 +9,35 @@ namespace {
 
 using nlohmann::json;
 
-// A string member of the message, or null when absent or of another type.
-std::string* string_member(json& message, std::string_view name) {
-  const auto found = message.find(name);
-  return found == message.end() ? nullptr : found->get_ptr<std::string*>();
+constexpr char kPartSeparator = '\n';
+
+std::string arguments_error(std::string_view command, std::string_view cause) {
+  std::string text = "invalid args for command `";
+  text.append(command).append("`: ").append(cause);
+  return text;
 }
 
 }  // namespace
 
 Result<PageCall> read_page_call(std::string_view message) {
-  // The parser works with an explicit stack, so nesting depth cannot exhaust ours.
-  json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) return Error{"the message is not a JSON object"};
-  std::string* key = string_member(parsed, "key");
-  std::string* command = string_member(parsed, "cmd");
-  std::string* args_text = string_member(parsed, "args");
-  if (key == nullptr || command == nullptr || args_text == nullptr) {
-    return Error{"the message lacks its key, command or arguments"};
-  }
-  return PageCall{std::move(*key), std::move(*command), std::move(*args_text)};
+  const auto key_end = message.find(kPartSeparator);
+  const auto command_end = key_end == std::string_view::npos ? key_end : message.find(kPartSeparator, key_end + 1);
+  if (command_end == std::string_view::npos) return Error{"the message lacks its key, command or arguments"};
+  // A JSON string never holds a raw line feed, so the name ends at the second one.
+  const json command = json::parse(message.substr(key_end + 1, command_end - key_end - 1), nullptr,
+                                   /*allow_exceptions=*/false);
+  const auto* name = command.get_ptr<const std::string*>();
+  if (name == nullptr) return Error{"the command is not a JSON string"};
+  return PageCall{std::string(message.substr(0, key_end)), *name, std::string(message.substr(command_end + 1))};
 }
 
 Result<json> read_call_arguments(std::string_view args_text, std::string_view command) {
-  json args = json::parse(args_text, nullptr, /*allow_exceptions=*/false);
-  if (args.is_discarded()) {
-    std::string text = "invalid args for command `";
-    text.append(command).append("`: the arguments are not JSON");
-    return Error{std::move(text)};
+  if (args_text.size() > kMaxArgumentsBytes) {
+    return Error{arguments_error(command, "the arguments exceed " + std::to_string(kMaxArgumentsBytes >> 20) + " MiB")};
   }
+  // The parser works with an explicit stack, so nesting depth cannot exhaust ours.
+  json args = json::parse(args_text, nullptr, /*allow_exceptions=*/false);
+  if (args.is_discarded()) return Error{arguments_error(command, "the arguments are not JSON")};
   return args;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Reads the message that the bridge's privileged script posts for one page
-// call: {"key": call key, "cmd": operation, "args": the argument object as JSON
-// text}. The arguments travel as text so that the call key and the operation
-// are read, and the page permissions decide, before any argument is parsed.
+// call: three parts split by line feeds, the call key, the operation's name as
+// a JSON string, and the argument object as JSON text. The arguments come
+// last and unparsed, so that the call key and the operation are read, and the
+// page permissions decide, before any argument is parsed; the framing itself
+// costs nothing however large the arguments are.
 
 #include <string>
 #include <string_view>
@@ -22,6 +24,10 @@ struct PageCall {
 // The message as a call, or an error when it is not one (any text at all may
 // arrive here; nothing throws).
 Result<PageCall> read_page_call(std::string_view message);
+
+// Argument texts up to this size are parsed; a larger one would hold the event
+// loop for seconds.
+inline constexpr std::size_t kMaxArgumentsBytes = 64 * 1024 * 1024;
 
 // Parses a call's argument text. Any JSON value is returned as it is; each
 // operation's reader decides what it accepts. Text that is not JSON is an

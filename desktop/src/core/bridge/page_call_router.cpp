@@ -6,6 +6,13 @@
 namespace quorin {
 namespace {
 
+// desktop_version and the window operations without arguments answer
+// whatever they are sent: their argument text is not even parsed.
+bool reads_arguments(std::string_view operation) {
+  if (operation == kDesktopVersion) return false;
+  return !is_platform_operation(operation) || platform_operation_reads_arguments(operation);
+}
+
 void route(std::string_view message, std::string_view call_key, std::string_view window_label, BridgeHost& host,
            std::unique_ptr<Responder>& responder) {
   auto call = read_page_call(message);
@@ -15,7 +22,8 @@ void route(std::string_view message, std::string_view call_key, std::string_view
   // The page permissions decide before any argument is read.
   if (!host.admits(call->command)) return responder->reject(command_not_allowed_text(call->command));
 
-  auto args = read_call_arguments(call->args_text, call->command);
+  auto args = reads_arguments(call->command) ? read_call_arguments(call->args_text, call->command)
+                                             : Result<nlohmann::json>(nlohmann::json::object());
   if (!args) return responder->reject(args.error().text);
 
   if (is_platform_operation(call->command)) {

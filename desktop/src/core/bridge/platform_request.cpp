@@ -50,6 +50,10 @@ bool is_platform_operation(std::string_view operation) {
   return contains(op::kEventOperations, operation) || is_window_action(operation) || is_window_query(operation);
 }
 
+bool platform_operation_reads_arguments(std::string_view operation) {
+  return contains(op::kEventOperations, operation) || operation == op::kWindowMonitorFromPoint;
+}
+
 Result<PlatformRequest> read_platform_request(std::string_view operation, const json& args) {
   const ArgumentReader reader(args, operation);
   if (operation == op::kEventListen) {

@@ -48,6 +48,10 @@ using PlatformRequest = std::variant<ListenRequest, UnlistenRequest, EmitRequest
 // Whether `operation` is one of the shell's built-in operations.
 bool is_platform_operation(std::string_view operation);
 
+// Whether a built-in operation takes arguments; the others are answered
+// without reading what was sent.
+bool platform_operation_reads_arguments(std::string_view operation);
+
 // Reads the arguments of a built-in operation. Arguments that an operation
 // does not take are not read; a missing or ill-typed one is an argument error
 // naming the key and the operation.

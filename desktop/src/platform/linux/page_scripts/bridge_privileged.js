@@ -33,9 +33,10 @@
     return String(reason);
   }
 
-  // Posts one call; resolves with the shell's answer text (always JSON).
+  // Posts one call: the key, the command as a JSON string and the argument
+  // text, split by line feeds. Resolves with the shell's answer text (JSON).
   function call(command, argsText) {
-    return post(stringify({ key: callKey, cmd: command, args: argsText })).then(
+    return post(callKey + "\n" + stringify(command) + "\n" + argsText).then(
       (answer) => (typeof answer === "string" ? answer : stringify({ ok: false, error: "no answer" })),
       (error) => stringify({ ok: false, error: textOf(error) }),
     );
