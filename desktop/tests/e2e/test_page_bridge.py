@@ -23,9 +23,8 @@ const calls = {
   title: () => shellBridge.window.title(),
   innerSize: () => shellBridge.window.innerSize(),
   isDecorated: () => shellBridge.window.isDecorated(),
-  withoutKey: () => window.webkit.messageHandlers.shellBridge
-      .postMessage(JSON.stringify({key: 'forged', cmd: 'desktop_version', args: {}}))
-      .then((answer) => { const reply = JSON.parse(answer); if (reply.ok) return reply.value; throw reply.error; }),
+  // The shell's message port exists only in the bridge's own script world.
+  port: async () => typeof (window.webkit && window.webkit.messageHandlers.shellBridge),
 };
 async function probe() {
   const results = {};
@@ -89,9 +88,8 @@ def test_an_admitted_page_reaches_the_commands(launch, web):
     assert results["title"] == {"ok": True, "value": "澈屿数字云"}
     assert results["innerSize"] == {"ok": True, "value": {"width": 1280, "height": 800}}
     assert results["isDecorated"] == {"ok": True, "value": False}
-    # A call without this start's key reaches no check and no handler.
-    assert results["withoutKey"]["ok"] is False
-    assert "call key" in results["withoutKey"]["error"]
+    # Page script finds no port to post to.
+    assert results["port"] == {"ok": True, "value": "undefined"}
 
 
 @pytest.mark.parametrize("host, url", [

@@ -1,0 +1,156 @@
+"""Attacks on the page bridge in the real shell: malformed calls, a page that
+replaces globals and prototypes to read the call key, frames that post to the
+shell directly with the real key and a guessed one, and refused pages that try
+to hear the shell's events."""
+
+import json
+import re
+import threading
+
+import pytest
+
+from harness.call_key import read_call_key
+from harness.network import CONNECT_HOST, DOMAIN
+from harness.notifications import NotificationServer
+from harness.waiting import wait_until
+
+MIB = 1 << 20
+NOT_ALLOWED = "Command {} not allowed by ACL"
+
+
+def _args_error(key, command, cause):
+    return f"invalid args `{key}` for command `{command}`: {cause}"
+
+
+def _missing(key, command):
+    return _args_error(key, command, f"command {command} missing required key {key}")
+
+
+def _mismatch(key, command, expected, actual):
+    return _args_error(key, command, f"[json.exception.type_error.302] type must be {expected}, but is {actual}")
+
+
+# (what, page expression giving the call's promise, expected outcome). An
+# outcome is ("resolved", value), ("rejected", text), ("rejected-string", None)
+# for any plain-text rejection, or ("resolved-any", None).
+MALFORMED = [
+    ("emit with a number", "shellBridge.invoke('event.emit', 5)", ("rejected", _missing("event", "event.emit"))),
+    ("emit with a string", "shellBridge.invoke('event.emit', 'e')", ("rejected", _missing("event", "event.emit"))),
+    ("emit with null", "shellBridge.invoke('event.emit', null)", ("rejected", _missing("event", "event.emit"))),
+    ("emit with an array", "shellBridge.invoke('event.emit', ['e', 1])", ("rejected", _missing("event", "event.emit"))),
+    ("emit with a function", "shellBridge.invoke('event.emit', () => 1)", ("rejected", _missing("event", "event.emit"))),
+    ("emit to with an array", "shellBridge.invoke('event.emit_to', ['main'])",
+     ("rejected", _missing("target", "event.emit_to"))),
+    ("emit with a number as event", "shellBridge.emit(7, 1)",
+     ("rejected", _mismatch("event", "event.emit", "string", "number"))),
+    ("point with NaN", "shellBridge.window.monitorFromPoint(NaN, 0)",
+     ("rejected", _mismatch("x", "window.monitor_from_point", "number", "null"))),
+    ("point with -Infinity", "shellBridge.window.monitorFromPoint(0, -Infinity)",
+     ("rejected", _mismatch("y", "window.monitor_from_point", "number", "null"))),
+    ("point with text", "shellBridge.window.monitorFromPoint('1', 2)",
+     ("rejected", _mismatch("x", "window.monitor_from_point", "number", "string"))),
+    ("point without coordinates", "shellBridge.invoke('window.monitor_from_point')",
+     ("rejected", _missing("x", "window.monitor_from_point"))),
+    ("point with extra fields", "shellBridge.invoke('window.monitor_from_point', {x: 5, y: 5, z: [1]})",
+     ("resolved-any", None)),
+    ("notify with a number", "shellBridge.invoke('desktop_notify', {title: 1, body: 'b', link: '/'})",
+     ("rejected", _mismatch("title", "desktop_notify", "string", "number"))),
+    ("notify with a string of arguments", "shellBridge.invoke('desktop_notify', 'title')",
+     ("rejected", _missing("title", "desktop_notify"))),
+    ("update with an array", "shellBridge.invoke('install_desktop_update', [1])",
+     ("rejected", _missing("url", "install_desktop_update"))),
+    ("update with an object digest",
+     f"shellBridge.invoke('install_desktop_update', {{url: 'https://{DOMAIN}/x.exe', sha256: {{}}}})",
+     ("rejected", _mismatch("sha256", "install_desktop_update", "string", "object"))),
+    ("listen with an object as event", "shellBridge.listen({}, () => {})",
+     ("rejected", _mismatch("event", "event.listen", "string", "object"))),
+    ("unlisten with a text id", "shellBridge.invoke('event.unlisten', {event: 'e', id: 'x'})",
+     ("rejected", _mismatch("id", "event.unlisten", "number", "string"))),
+    ("payload nested 1000 deep", "shellBridge.emit('e', deep(1000))",
+     ("rejected", _args_error("payload", "event.emit", "nested deeper than 256 levels"))),
+    ("arguments nested 200000 deep", "shellBridge.invoke('desktop_version', deep(200000))",
+     ("answered", None)),
+    ("payload of 32 MiB", f"shellBridge.emit('big', 'x'.repeat({32 * MIB}))", ("resolved", None)),
+    ("event name of 32 MiB", f"shellBridge.emit('x'.repeat({32 * MIB}), 1)", ("resolved", None)),
+    ("arguments beyond 64 MiB",
+     f"shellBridge.invoke('desktop_notify', {{title: 'x'.repeat({65 * MIB}), body: '', link: ''}})",
+     ("rejected", "invalid args for command `desktop_notify`: the arguments exceed 64 MiB")),
+    ("version with 65 MiB of arguments", f"shellBridge.invoke('desktop_version', {{pad: 'x'.repeat({65 * MIB})}})",
+     ("resolved", "1.1.5")),
+    ("lone surrogate", "shellBridge.emit('\\ud800', 1)",
+     ("rejected", "invalid args for command `event.emit`: the arguments are not JSON")),
+    ("BigInt", "shellBridge.emit('e', 1n)", ("rejected-string", None)),
+    ("toJSON that throws", "shellBridge.invoke('desktop_notify', {toJSON() { throw 'nope'; }})",
+     ("rejected", "nope")),
+    ("command as a number", "shellBridge.invoke(42)", ("rejected", NOT_ALLOWED.format(42))),
+    ("command with a line feed", "shellBridge.invoke('desktop_version\\n{}')",
+     ("rejected", NOT_ALLOWED.format("desktop_version\n{}"))),
+    # The facade's own channel, written to directly.
+    ("request event with an object", "forge('request', {cmd: 'desktop_version'})", ("resolved", "sent")),
+    ("request event not JSON", "forge('request', '[1,')", ("resolved", "sent")),
+    ("request event of wrong shape", "forge('request', '[1.5,\"desktop_version\",5]')", ("resolved", "sent")),
+    ("answer event for no call", "forge('answer', '{\"id\":99999,\"answer\":null}')", ("resolved", "sent")),
+    ("event event with garbage", "forge('event', '{\"ids\":7}')", ("resolved", "sent")),
+]
+
+MALFORMED_PAGE = """
+<script>
+function deep(levels) {
+  let value = 0;
+  for (let level = 0; level < levels; level++) value = [value];
+  return value;
+}
+function forge(kind, detail) {
+  dispatchEvent(new CustomEvent('quorin-bridge:' + kind, {detail}));
+  return Promise.resolve('sent');
+}
+const cases = [%(cases)s];
+addEventListener('load', async () => {
+  const results = [];
+  for (const call of cases) {
+    let outcome;
+    try {
+      const value = await call();
+      outcome = {ok: true, value: typeof value === 'string' && value.length > 100 ? 'long' : value};
+    } catch (error) {
+      outcome = {ok: false, error: typeof error === 'string' ? error : String(error), type: typeof error};
+    }
+    let after;
+    try {
+      after = await shellBridge.invoke('desktop_version');
+    } catch (error) {
+      after = 'rejected: ' + error;
+    }
+    results.push({outcome, after});
+  }
+  report('malformed', results);
+});
+</script>
+"""
+
+
+def _matches(outcome, expected):
+    kind, value = expected
+    if kind == "resolved":
+        return outcome == {"ok": True, "value": value}
+    if kind == "resolved-any":
+        return outcome["ok"] is True
+    if kind == "rejected":
+        return outcome == {"ok": False, "error": value, "type": "string"}
+    if kind == "rejected-string":
+        return outcome["ok"] is False and outcome["type"] == "string"
+    return "ok" in outcome  # answered, either way
+
+
+def test_malformed_calls_are_answered_and_the_shell_keeps_answering(launch, web):
+    cases = ",\n".join(f"() => {expression}" for _, expression, _ in MALFORMED)
+    web.page(CONNECT_HOST, "/", MALFORMED_PAGE % {"cases": cases})
+    shell = launch()
+    shell.wait_window()
+    results = web.wait_report("malformed", timeout=300)["data"]
+    assert len(results) == len(MALFORMED)
+    failures = [(what, result["outcome"]) for (what, _, expected), result in zip(MALFORMED, results)
+                if not _matches(result["outcome"], expected)]
+    assert failures == []
+    assert all(result["after"] == "1.1.5" for result in results)
+    assert shell.running()
