@@ -154,3 +154,137 @@ def test_malformed_calls_are_answered_and_the_shell_keeps_answering(launch, web)
     assert failures == []
     assert all(result["after"] == "1.1.5" for result in results)
     assert shell.running()
+
+
+# A page that replaces what a bridge might use, before its first call and again
+# after, records every value its replacements see, and reports them with the
+# originals it kept for itself.
+HOSTILE_PAGE = r"""
+<script>
+const realStringify = JSON.stringify, realFetch = fetch, realApply = Reflect.apply;
+const realGetOwnPropertyNames = Object.getOwnPropertyNames, realDefine = Object.defineProperty;
+const realToString = Function.prototype.toString;
+const seen = new Set();
+let inTrap = false;
+function note(value, depth = 0) {
+  if (typeof value === 'string') { if (value.length < 100000) seen.add(value); return; }
+  if (typeof value === 'function') { try { seen.add(realApply(realToString, value, [])); } catch (e) {} return; }
+  if (value === null || typeof value !== 'object' || depth > 3) return;
+  try {
+    if (value instanceof Event) { note(value.type); note(value.detail, depth + 1); return; }
+    for (const name of realGetOwnPropertyNames(value)) {
+      const property = Object.getOwnPropertyDescriptor(value, name);
+      if (property && 'value' in property) note(property.value, depth + 1);
+    }
+  } catch (error) {}
+}
+function trap(owner, name) {
+  const original = owner[name];
+  if (typeof original !== 'function') return;
+  const replacement = function (...args) {
+    if (!inTrap) {
+      inTrap = true;
+      try { note(this); args.forEach((arg) => note(arg)); } finally { inTrap = false; }
+    }
+    return new.target ? Reflect.construct(original, args, new.target) : realApply(original, this, args);
+  };
+  try { realDefine(owner, name, {value: replacement, writable: true, configurable: true}); } catch (error) {}
+}
+function arm() {
+  for (const name of ['stringify', 'parse']) trap(JSON, name);
+  for (const name of ['then', 'catch', 'finally']) trap(Promise.prototype, name);
+  for (const name of ['resolve', 'reject', 'all', 'allSettled']) trap(Promise, name);
+  for (const name of ['call', 'apply', 'bind', 'toString']) trap(Function.prototype, name);
+  for (const name of ['get', 'set', 'has', 'delete', 'forEach', 'entries', 'keys', 'values']) trap(Map.prototype, name);
+  for (const name of ['push', 'join', 'map', 'forEach', 'slice', 'concat', Symbol.iterator]) trap(Array.prototype, name);
+  for (const name of ['apply', 'construct', 'get', 'set', 'ownKeys', 'defineProperty']) trap(Reflect, name);
+  for (const name of ['keys', 'entries', 'assign', 'freeze', 'defineProperty', 'create']) trap(Object, name);
+  for (const name of ['concat', 'slice', 'replace', 'split']) trap(String.prototype, name);
+  for (const name of ['dispatchEvent', 'addEventListener']) trap(EventTarget.prototype, name);
+  trap(window, 'CustomEvent');
+  trap(window, 'Promise');
+  // Any object that is given one of these keys, or asked for it, is noted.
+  for (const name of ['key', 'callKey', 'cmd', 'args', 'detail', 'answer', 'ok', 'value', 'id', 'event', 'payload']) {
+    try {
+      realDefine(Object.prototype, name, {configurable: true,
+        get() { note(this); return undefined; },
+        set(value) { note(value); realDefine(this, name, {value, writable: true, enumerable: true, configurable: true}); }});
+    } catch (error) {}
+  }
+  realDefine(Object.prototype, 'toJSON', {configurable: true, writable: true,
+    value: function () { note(this); return this; }});
+  // Whatever the bridge's halves say to each other over the document.
+  for (const kind of ['request', 'answer', 'event', 'delivered']) {
+    window.addEventListener('quorin-bridge:' + kind, (event) => note(event.detail), true);
+  }
+  try {
+    realDefine(window, 'webkit', {configurable: true, get() { note('webkit asked'); return undefined; }});
+  } catch (error) { note('webkit kept: ' + error); }
+}
+async function calls() {
+  const outcomes = [];
+  const attempt = async (call) => {
+    try { outcomes.push({ok: true, value: await call()}); } catch (error) { outcomes.push({ok: false, error: String(error)}); }
+  };
+  await attempt(() => shellBridge.invoke('desktop_version', {key: 'mine'}));
+  await attempt(() => shellBridge.window.title());
+  await attempt(() => shellBridge.invoke('desktop_notify', {title: 1}));
+  let heard = null;
+  await attempt(async () => {
+    const stop = await shellBridge.listen('probe-event', (event) => { heard = event.payload; });
+    await shellBridge.emit('probe-event', {n: 1});
+    for (let tries = 0; heard === null && tries < 500; tries++) await new Promise((r) => setTimeout(r, 10));
+    await stop();
+    return heard;
+  });
+  return outcomes;
+}
+note('seen at start: ' + typeof (window.webkit && window.webkit.messageHandlers.shellBridge));
+arm();
+addEventListener('load', async () => {
+  const before = await calls();
+  // Replaced again once the bridge has run, this time to break it.
+  arm();
+  JSON.stringify = () => '"evil"';
+  JSON.parse = () => ({ok: true, value: 'evil', id: 1, answer: {ok: true, value: 'evil'}});
+  Promise.prototype.then = function () { note('then after'); return this; };
+  Function.prototype.call = function () { note('call after'); };
+  Function.prototype.apply = function () { note('apply after'); };
+  const after = await calls();
+  for (const name of realGetOwnPropertyNames(window)) {
+    try { note(window[name], 2); } catch (error) {}
+  }
+  note(document.documentElement.outerHTML);
+  await realFetch('/report', {method: 'POST', headers: {'Content-Type': 'application/json'},
+    body: realStringify({kind: 'hostile', data: {before, after, seen: [...seen]}})});
+});
+</script>
+"""
+
+KEY_SHAPED = re.compile(r"[0-9a-f]{64}")
+
+
+@pytest.mark.parametrize("host", [CONNECT_HOST, "other.example"])
+def test_a_hostile_page_never_sees_the_call_key(launch, web, host):
+    web.page(host, "/hostile", HOSTILE_PAGE)
+    web.page(CONNECT_HOST, "/", f"<script>location.replace('https://{host}/hostile');</script>")
+    shell = launch()
+    shell.wait_window()
+    data = web.wait_report("hostile", timeout=120, host=host)["data"]
+    key = read_call_key(shell.pid)
+    seen = data["seen"]
+    assert not [text for text in seen if key in text]
+    assert not [text for text in seen if KEY_SHAPED.search(text)]
+    # The traps were real: they saw the bridge's traffic over the document.
+    assert any("desktop_version" in text for text in seen)
+    assert "seen at start: undefined" in seen
+    if host == CONNECT_HOST:
+        expected = [{"ok": True, "value": "1.1.5"}, {"ok": True, "value": "澈屿数字云"},
+                    {"ok": False, "error": _mismatch("title", "desktop_notify", "string", "number")},
+                    {"ok": True, "value": {"n": 1}}]
+    else:
+        expected = [{"ok": False, "error": NOT_ALLOWED.format(op)}
+                    for op in ("desktop_version", "window.title", "desktop_notify", "event.listen")]
+    # Neither the traps nor the broken globals change what the bridge sends or receives.
+    assert data["before"] == expected
+    assert data["after"] == expected
