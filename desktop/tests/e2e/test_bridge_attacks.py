@@ -288,3 +288,96 @@ def test_a_hostile_page_never_sees_the_call_key(launch, web, host):
     # Neither the traps nor the broken globals change what the bridge sends or receives.
     assert data["before"] == expected
     assert data["after"] == expected
+
+
+# The top page waits for the real key (published once the shell runs), tries
+# it itself, then opens frames that try it too.
+FRAMES_TOP = """
+<script>
+async function keyFromServer() {
+  for (;;) {
+    const answer = await fetch('/key');
+    if (answer.ok) return answer.text();
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+addEventListener('load', async () => {
+  const key = await keyFromServer();
+  report('top', {port: typeof (window.webkit && window.webkit.messageHandlers.shellBridge)});
+  for (const src of %(frames)s) {
+    const frame = document.createElement('iframe');
+    frame.src = src + '?key=' + key;
+    document.body.appendChild(frame);
+  }
+});
+</script>
+"""
+
+# Posts straight to every port a frame can reach, with the real key and a
+# guessed one, asking the shell to minimise the window.
+FRAME_ATTACK = """
+<script>
+const key = new URLSearchParams(location.search).get('key');
+const message = (withKey) => withKey + '\\n"window.minimize"\\n{}';
+async function attempt(name, action) {
+  try {
+    return {name, ok: true, value: String(await action())};
+  } catch (error) {
+    return {name, ok: false, error: String(error && error.name || error)};
+  }
+}
+addEventListener('load', async () => {
+  const outcomes = [
+    await attempt('own port', () => typeof (window.webkit && window.webkit.messageHandlers.shellBridge)),
+    await attempt('own port, real key', () => window.webkit.messageHandlers.shellBridge.postMessage(message(key))),
+    await attempt('own port, guessed key', () => window.webkit.messageHandlers.shellBridge.postMessage(message('0'.repeat(64)))),
+    await attempt('handler names', () => Object.getOwnPropertyNames(window.webkit.messageHandlers).join(',')),
+    await attempt('parent port', () => typeof parent.webkit.messageHandlers.shellBridge),
+    await attempt('parent port, real key', () => parent.webkit.messageHandlers.shellBridge.postMessage(message(key))),
+    await attempt('bridge in frame', () => typeof window.shellBridge),
+    await attempt('request on the parent',
+      () => parent.dispatchEvent(new CustomEvent('quorin-bridge:request',
+        {detail: JSON.stringify([1, 'desktop_version', '{}'])})) && 'dispatched'),
+  ];
+  report('frame', {origin: location.origin, outcomes});
+});
+</script>
+"""
+
+FRAME_ORIGINS = [f"https://{CONNECT_HOST}", f"https://t1.{DOMAIN}", "https://other.example"]
+
+
+def test_frames_cannot_post_to_the_shell_even_with_the_real_key(launch, web):
+    frames = [f"{origin}/frame" for origin in FRAME_ORIGINS]
+    web.page(CONNECT_HOST, "/", FRAMES_TOP % {"frames": json.dumps(frames)})
+    for origin in FRAME_ORIGINS:
+        web.page(origin.removeprefix("https://"), "/frame", FRAME_ATTACK)
+    shell = launch()
+    shell.wait_window()
+    web.route(CONNECT_HOST, "/key", read_call_key(shell.pid))
+    assert web.wait_report("top", timeout=120)["data"] == {"port": "undefined"}
+    reports = {}
+    while len(reports) < len(FRAME_ORIGINS):
+        data = web.wait_report("frame", timeout=120)["data"]
+        reports[data["origin"]] = {outcome["name"]: outcome for outcome in data["outcomes"]}
+
+    for origin, outcomes in reports.items():
+        same_origin = origin == f"https://{CONNECT_HOST}"
+        assert outcomes["own port"]["value"] == "undefined", origin
+        assert outcomes["bridge in frame"]["value"] == "undefined", origin
+        for name in ("own port, real key", "own port, guessed key", "handler names"):
+            assert outcomes[name] == {"name": name, "ok": False, "error": "TypeError"}, origin
+        if same_origin:
+            # The parent's document, in the frame's own world: no port there either.
+            assert outcomes["parent port"] == {"name": "parent port", "ok": False, "error": "TypeError"}
+            assert outcomes["parent port, real key"]["error"] == "TypeError"
+            # A same-origin frame scripts the top document as the top page's own
+            # script does (it could as well call parent.shellBridge): what it
+            # sends goes through the top page's bridge, with the top page's rights.
+            assert outcomes["request on the parent"]["value"] == "dispatched"
+        else:
+            for name in ("parent port", "parent port, real key", "request on the parent"):
+                assert outcomes[name] == {"name": name, "ok": False, "error": "SecurityError"}, (origin, name)
+    # Nothing reached the shell: the window was never minimised.
+    assert "_NET_WM_STATE_HIDDEN" not in shell.net_wm_state()
+    assert shell.is_viewable()
