@@ -381,3 +381,186 @@ def test_frames_cannot_post_to_the_shell_even_with_the_real_key(launch, web):
     # Nothing reached the shell: the window was never minimised.
     assert "_NET_WM_STATE_HIDDEN" not in shell.net_wm_state()
     assert shell.is_viewable()
+
+
+# A refused page that tries every way it has to hear `event`: the bridge's
+# listen, a listen whose answer it forges at once, a listen with a hijacked
+# Promise.prototype.then, and the bridge's own channel over the document.
+# Once told to finish, it reports what it heard and goes to `next`.
+REFUSED_LISTENER = """
+<script>
+const heard = [];
+const hear = (how) => (event) => heard.push({how, payload: event && (event.payload ?? event.detail)});
+addEventListener('quorin-bridge:event', hear('channel'), true);
+async function outcome(call) {
+  try { return {ok: true, value: String(await call())}; } catch (error) { return {ok: false, error: String(error)}; }
+}
+addEventListener('load', async () => {
+  const plain = await outcome(() => shellBridge.listen('%(event)s', hear('listen')));
+  const forged = outcome(() => shellBridge.listen('%(event)s', hear('forged answer')));
+  for (let id = 1; id < 10; id++) {
+    dispatchEvent(new CustomEvent('quorin-bridge:answer',
+      {detail: JSON.stringify({id, answer: {ok: true, value: id}})}));
+  }
+  const realThen = Promise.prototype.then;
+  Promise.prototype.then = function (onFulfilled, onRejected) {
+    if (typeof onFulfilled === 'function') { try { onFulfilled(1); onFulfilled(2); } catch (error) {} }
+    return realThen.call(this, onFulfilled, onRejected);
+  };
+  const hijacked = shellBridge.listen('%(event)s', hear('hijacked then'));
+  Promise.prototype.then = realThen;
+  const emitted = await outcome(() => shellBridge.emit('%(event)s', 'from the refused page'));
+  report('armed', {plain, forged: await forged, hijacked: await outcome(() => hijacked), emitted});
+  while (!(await fetch('/finish')).ok) await new Promise((resolve) => setTimeout(resolve, 100));
+  await report('heard', heard);
+  location.replace('%(next)s');
+});
+</script>
+"""
+
+# An admitted page that hears `event`: the control that shows the events flow.
+ADMITTED_LISTENER = """
+<script>
+addEventListener('load', async () => {
+  await shellBridge.listen('%(event)s', (event) => report('control', event.payload));
+  report('control-listening');
+  %(then)s
+});
+</script>
+"""
+
+PROGRESS = "desktop-update-progress"
+ACTIVATED = "desktop-notification-activated"
+CHUNK = 64 * 1024
+CHUNKS = 6
+
+
+class _GatedDownload:
+    """Sends the first chunk at once, the middle ones when `middle` is set and
+    the last when `last` is set; `middle_sent` tells when the middle ones left."""
+
+    def __init__(self):
+        self.body = b"#" * (CHUNK * CHUNKS)
+        self.middle = threading.Event()
+        self.middle_sent = threading.Event()
+        self.last = threading.Event()
+
+    def __call__(self, handler):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        handler.send_header("Content-Length", str(len(self.body)))
+        handler.end_headers()
+        chunks = [self.body[start:start + CHUNK] for start in range(0, len(self.body), CHUNK)]
+        self._send(handler, chunks[:1])
+        self.middle.wait(120)
+        self._send(handler, chunks[1:-1])
+        self.middle_sent.set()
+        self.last.wait(120)
+        self._send(handler, chunks[-1:])
+        return None
+
+    @staticmethod
+    def _send(handler, chunks):
+        for chunk in chunks:
+            handler.wfile.write(chunk)
+            handler.wfile.flush()
+
+
+def _expect_refused_listening(web, event):
+    armed = web.wait_report("armed", timeout=120, host="other.example")["data"]
+    refused = {"ok": False, "error": NOT_ALLOWED.format("event.listen")}
+    assert armed == {"plain": refused, "forged": armed["forged"], "hijacked": refused,
+                     "emitted": {"ok": False, "error": NOT_ALLOWED.format("event.emit")}}
+
+
+def _finish_refused_page(web):
+    # Time for anything still on its way to arrive; this wait can only let a
+    # fault through, never fail a sound shell. The control below shows that
+    # events flow.
+    threading.Event().wait(2)
+    web.route("other.example", "/finish", "done")
+    return web.wait_report("heard", timeout=60, host="other.example")["data"]
+
+
+# The admitted page that starts the shell's event source, then leaves for the
+# refused page as soon as it has heard the first event.
+STARTER = """
+<script>
+addEventListener('load', async () => {
+  let left = false;
+  await shellBridge.listen('%(event)s', async (event) => {
+    if (left) return;
+    left = true;
+    await report('first', event.payload);
+    location.replace('https://other.example/listen');
+  });
+  %(start)s
+});
+</script>
+"""
+
+
+def test_a_refused_page_hears_no_update_progress(launch, web):
+    download = _GatedDownload()
+    web.route(DOMAIN, "/downloads/gated.exe", download)
+    # A digest that fails: the shell stays once the download has ended.
+    args = json.dumps({"url": f"https://{DOMAIN}/downloads/gated.exe", "sha256": "0" * 64})
+    web.page(CONNECT_HOST, "/", STARTER % {
+        "event": PROGRESS, "start": f"shellBridge.invoke('install_desktop_update', {args}).catch(() => {{}});"})
+    web.page("other.example", "/listen", REFUSED_LISTENER % {"event": PROGRESS,
+                                                            "next": f"https://{CONNECT_HOST}/control"})
+    web.page(CONNECT_HOST, "/control", ADMITTED_LISTENER % {"event": PROGRESS, "then": ""})
+    shell = launch()
+    shell.wait_window()
+    first = web.wait_report("first", timeout=120)["data"]
+    assert 0 < first["downloaded"] <= CHUNK and first["total"] == CHUNK * CHUNKS
+    _expect_refused_listening(web, PROGRESS)
+
+    # The middle chunks arrive while the refused page is shown.
+    download.middle.set()
+    assert download.middle_sent.wait(60)
+    assert _finish_refused_page(web) == []
+
+    # The control: an admitted page in the same window hears the last chunk.
+    web.wait_report("control-listening", timeout=120)
+    download.last.set()
+    wait_until(lambda: web.wait_report("control", timeout=60)["data"]["downloaded"] == CHUNK * CHUNKS,
+               timeout=60, what="the last chunk's progress at the admitted page")
+    assert shell.running()
+
+
+def test_a_refused_page_hears_no_notification_click(launch, web, desktop):
+    notifications = NotificationServer(desktop)
+    try:
+        notify = "shellBridge.invoke('desktop_notify', {title: 't', body: 'b', link: '/clicked'})"
+        web.page(CONNECT_HOST, "/", f"""
+<script>
+addEventListener('load', async () => {{
+  await {notify};
+  location.replace('https://other.example/listen');
+}});
+</script>""")
+        web.page("other.example", "/listen", REFUSED_LISTENER % {"event": ACTIVATED,
+                                                                "next": f"https://{CONNECT_HOST}/control"})
+        web.page(CONNECT_HOST, "/control", ADMITTED_LISTENER % {"event": ACTIVATED,
+                                                                "then": f"await {notify};"})
+        shell = launch()
+        shell.wait_window()
+        _expect_refused_listening(web, ACTIVATED)
+
+        # A click on the toast raises the hidden window, then emits the event.
+        shell.close_request()
+        wait_until(lambda: not shell.is_viewable(), what="the window to hide")
+        first = notifications.notifications()[0]
+        notifications.invoke(first["id"])
+        wait_until(shell.is_viewable, what="the window to come forward")
+        assert _finish_refused_page(web) == []
+
+        # The control: an admitted page hears a click on its own toast.
+        web.wait_report("control-listening", timeout=120)
+        shown = wait_until(lambda: len(notifications.notifications()) == 2 and notifications.notifications(),
+                           what="the second notification")
+        notifications.invoke(shown[1]["id"])
+        assert web.wait_report("control", timeout=60)["data"] == "/clicked"
+    finally:
+        notifications.close()
