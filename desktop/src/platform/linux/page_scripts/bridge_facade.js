@@ -73,11 +73,11 @@
     } catch (error) {
       return;
     }
-    const call = waiting[reply.id];
+    const answer = reply && reply.answer;
+    const call = answer && typeof answer === "object" && waiting[reply.id];
     if (!call) return;
     delete waiting[reply.id];
-    const answer = reply.answer;
-    if (!answer.ok) return call.reject(answer.error);
+    if (answer.ok !== true) return call.reject(textOf(answer.error));
     try {
       call.resolve(call.settle ? call.settle(answer.value) : answer.value);
     } catch (error) {
@@ -108,6 +108,7 @@
     } catch (error) {
       return;
     }
+    if (!delivery || typeof delivery !== "object") return;
     const running = [];
     const ids = isArray(delivery.ids) ? delivery.ids : [];
     for (let index = 0; index < ids.length; index++) {
