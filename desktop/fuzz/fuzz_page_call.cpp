@@ -66,6 +66,7 @@ AsyncRuntime& runtime() {
 
 AdmittingHost& host() {
   static AdmittingHost shared(CommandServices{
+      .version = "1.1.5",
       .notify = [](const std::string&, const std::string&, const std::string&) { return success(); },
       .install_update = [](const std::string&, const std::string&) -> Result<void> { return Error{"no"}; },
       .runtime = &runtime(),

@@ -121,6 +121,7 @@ class PageCallRouterTest : public testing::Test {
   std::vector<std::pair<std::string, std::string>> updates_;
   std::list<Answers> answers_;
   FakeHost host_{CommandServices{
+      .version = "1.1.5",
       .notify =
           [this](const std::string& title, const std::string& body, const std::string& link) {
             notified_.emplace_back(title, body, link);
