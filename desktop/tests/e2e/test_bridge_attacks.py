@@ -431,12 +431,14 @@ addEventListener('load', async () => {
 
 PROGRESS = "desktop-update-progress"
 ACTIVATED = "desktop-notification-activated"
-CHUNK = 64 * 1024
+# The download hands data over in pieces of up to 256 KiB, so each phase
+# sends at least that much.
+CHUNK = 256 * 1024
 CHUNKS = 6
 
 
 class _GatedDownload:
-    """Sends the first chunk at once, the middle ones when `middle` is set and
+    """Sends the first two chunks at once, the middle ones when `middle` is set and
     the last when `last` is set; `middle_sent` tells when the middle ones left."""
 
     def __init__(self):
@@ -451,9 +453,9 @@ class _GatedDownload:
         handler.send_header("Content-Length", str(len(self.body)))
         handler.end_headers()
         chunks = [self.body[start:start + CHUNK] for start in range(0, len(self.body), CHUNK)]
-        self._send(handler, chunks[:1])
+        self._send(handler, chunks[:2])
         self.middle.wait(120)
-        self._send(handler, chunks[1:-1])
+        self._send(handler, chunks[2:-1])
         self.middle_sent.set()
         self.last.wait(120)
         self._send(handler, chunks[-1:])
@@ -513,7 +515,7 @@ def test_a_refused_page_hears_no_update_progress(launch, web):
     shell = launch()
     shell.wait_window()
     first = web.wait_report("first", timeout=120)["data"]
-    assert 0 < first["downloaded"] <= CHUNK and first["total"] == CHUNK * CHUNKS
+    assert 0 < first["downloaded"] <= 2 * CHUNK and first["total"] == CHUNK * CHUNKS
     _expect_refused_listening(web, PROGRESS)
 
     # The middle chunks arrive while the refused page is shown.
