@@ -16,7 +16,7 @@
 #include "core/app_context/app_context.hpp"
 #include "core/built_in_files/generated_table.hpp"
 #include "core/commands/argument_reader.hpp"
-#include "platform/linux/app.hpp"
+#include "platform/application.hpp"
 
 extern "C" const unsigned char quorin_icon_ico[];
 extern "C" const unsigned char quorin_icon_ico_end[];
@@ -27,7 +27,7 @@ using namespace quorin;
 constexpr int kUsageExitCode = 2;
 constexpr int kStartFailureExitCode = 101;
 
-bool handle(platform::App& app, CommandCall& call) {
+bool handle(platform::Application& app, CommandCall& call) {
   if (call.name != "desktop_notify") return false;
   auto title = read_string_argument(call.args, "title", call.name);
   std::uint64_t count = 0;
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   }
   const std::string url = argv[1];
   platform::AppBuilder builder;
-  builder.command_handler(handle).setup([&url](platform::App& app) -> Result<void> {
+  builder.command_handler(handle).setup([&url](platform::Application& app) -> Result<void> {
     auto window = app.create_window({.label = "main", .url = url, .title = "bench", .width = 1280, .height = 800});
     if (!window) return window.error();
     return (*window)->show();

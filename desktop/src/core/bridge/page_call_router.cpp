@@ -2,6 +2,7 @@
 
 #include "core/bridge/page_call.hpp"
 #include "core/commands/page_texts.hpp"
+#include "core/permissions/operations.hpp"
 
 namespace quorin {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 // desktop_version and the window operations without arguments answer
 // whatever they are sent: their argument text is not even parsed.
 bool reads_arguments(std::string_view operation) {
-  if (operation == kDesktopVersion) return false;
+  if (operation == operations::kDesktopVersion) return false;
   return !is_platform_operation(operation) || platform_operation_reads_arguments(operation);
 }
 
