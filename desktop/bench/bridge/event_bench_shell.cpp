@@ -51,7 +51,10 @@ int main(int argc, char** argv) {
   }
   const std::string url = argv[1];
   platform::AppBuilder builder;
-  builder.command_handler(handle).setup([&url](platform::Application& app) -> Result<void> {
+  // The single-instance service also gives the page views their data store.
+  builder.register_single_instance([](platform::Application&, platform::SecondLaunch) {})
+      .command_handler(handle)
+      .setup([&url](platform::Application& app) -> Result<void> {
     auto window = app.create_window({.label = "main", .url = url, .title = "bench", .width = 1280, .height = 800});
     if (!window) return window.error();
     return (*window)->show();

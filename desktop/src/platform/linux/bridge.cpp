@@ -42,13 +42,17 @@ class PageReply final : public Responder {
  private:
   void answer(const json& envelope) {
     if (answered_.exchange(true) || main_thread_.stopping()) return;
-    main_thread_.post([reply = reply_, context = context_, text = serialise(envelope)] {
+    auto send = [reply = reply_, context = context_, text = serialise(envelope)] {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
-    });
+    };
+    // An answer made on the event loop's thread (every call but the update)
+    // goes out at once; one from a worker is queued for that thread.
+    if (g_main_context_is_owner(g_main_context_default())) return send();
+    main_thread_.post(std::move(send));
   }
 
   WebKitScriptMessageReply* reply_;
