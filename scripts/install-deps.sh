@@ -9,13 +9,19 @@ build_packages=(
   libcurl4-openssl-dev libssl-dev libbrotli-dev libpng-dev libicu-dev libre2-dev
   nlohmann-json3-dev libasio-dev libsqlite3-dev
 )
-# A CJK font, so that the product's Chinese texts show where the desktop has none.
-run_packages=(xvfb xauth imagemagick dbus dbus-x11 at-spi2-core fonts-wqy-microhei)
+# Running the shell on the local demo platform: a private desktop (Xvfb, a
+# window manager, a session bus, a notification daemon), the end-to-end
+# harness that plays the platform on loopback, and a CJK font, so that the
+# product's Chinese texts show where the desktop has none.
+run_packages=(
+  xvfb xauth imagemagick dbus dbus-x11 at-spi2-core fonts-wqy-microhei
+  openbox xdotool x11-utils dunst
+  python3 python3-gi gir1.2-glib-2.0
+  openssl iproute2 util-linux ca-certificates
+)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev lintian
-  openbox xdotool x11-utils wmctrl xclip
-  python3 python3-pytest python3-gi gir1.2-glib-2.0
-  openssl curl iproute2 util-linux ca-certificates procps
+  wmctrl xclip python3-pytest curl procps
   binutils-mingw-w64-x86-64 icoutils desktop-file-utils appstream
 )
 

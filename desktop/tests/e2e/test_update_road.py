@@ -24,6 +24,7 @@ from conftest import keep_artifact
 from harness.network import CONNECT_HOST, DOMAIN
 from harness.shell import TITLE
 from harness.waiting import wait_until
+from harness.web_client import serve_web_client
 from harness.web_server import Response
 
 DIST = Path(os.environ["QUORIN_DIST"])
@@ -62,18 +63,6 @@ WATCH = """
 })();
 </script>
 """
-
-TYPES = {".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".png": "image/png",
-         ".ico": "image/vnd.microsoft.icon", ".svg": "image/svg+xml", ".html": "text/html; charset=utf-8"}
-
-
-def _serve_client(web):
-    entry = (DIST / "index.html").read_text().replace("</head>", WATCH + "</head>")
-    web.route(CONNECT_HOST, "/", Response(entry))
-    for file in DIST.rglob("*"):
-        if file.is_file() and file.name != "index.html":
-            path = "/" + file.relative_to(DIST).as_posix()
-            web.route(CONNECT_HOST, path, Response(file.read_bytes(), TYPES.get(file.suffix, "application/octet-stream")))
 
 
 class _HeldDownload:
@@ -132,7 +121,7 @@ def test_the_shell_updates_itself_to_the_newer_version_that_then_runs(launch, we
     web.route(DOMAIN, "/desktop-version-linux.json", Response(json.dumps(offer), "application/json", headers=cors))
     download = _HeldDownload(body)
     web.route(DOMAIN, INSTALLER_PATH, download)
-    _serve_client(web)
+    serve_web_client(web, DIST, CONNECT_HOST, WATCH)
 
     # Another user took the name of the download folder that older shells
     # used in the shared temporary directory.

@@ -1,5 +1,6 @@
 """A private desktop for one group of tests: an X server (Xvfb), a real window
-manager (openbox), a private session bus and a tray watcher on it."""
+manager (openbox), a private session bus and a tray watcher on it. The local
+demo platform also uses it on the display a person sits at."""
 
 import os
 import signal
@@ -15,39 +16,55 @@ HERE = Path(__file__).resolve().parent
 
 
 class Desktop:
-    def __init__(self, directory: Path, tray_watcher=True):
+    """A private desktop, or with `on_display` (an environment that names a
+    display) the display it names: then the session bus it names is used, and
+    only where it names none is a private one started."""
+
+    def __init__(self, directory: Path, tray_watcher=True, on_display: dict | None = None):
         self.directory = directory
         self._tray_watcher = tray_watcher
         directory.mkdir(parents=True, exist_ok=True)
         self._processes = []
         try:
-            self._start()
+            self._start(on_display)
         except BaseException:
             self.close()
             raise
 
-    def _start(self):
-        self.display = self._start_x_server()
-        self.bus_address = self._start_bus()
-        self.env = {**os.environ, "DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
-                    "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"}
-        self.env.pop("WAYLAND_DISPLAY", None)
-        wait_until(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0,
-                   what="the X server to accept connections")
-        self._start_window_manager()
-        if self._tray_watcher:
+    def _start(self, on_display):
+        if on_display is None:
+            self.display = self._start_x_server()
+            self.bus_address = self._start_bus()
+            self.env = {**os.environ, "DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
+                        "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"}
+            self.env.pop("WAYLAND_DISPLAY", None)
+            wait_until(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0,
+                       what="the X server to accept connections")
+            self._start_window_manager()
+        else:
+            self.display = on_display.get("WAYLAND_DISPLAY") or on_display.get("DISPLAY")
+            self.env = dict(on_display)
+            self.bus_address = None
+            if not self.env.get("DBUS_SESSION_BUS_ADDRESS"):
+                self.bus_address = self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus()
+        if self._tray_watcher and self.private_bus:
             self.start_tray_watcher()
+
+    @property
+    def private_bus(self):
+        """Whether the session bus is this desktop's own."""
+        return self.bus_address is not None
 
     def start_tray_watcher(self):
         """Starts the tray watcher, as a panel that comes up does."""
-        self._spawn([sys.executable, str(HERE / "sni_watcher.py")], "sni-watcher")
+        self.spawn([sys.executable, str(HERE / "sni_watcher.py")], "sni-watcher")
         wait_until(lambda: self.bus_has_name("org.kde.StatusNotifierWatcher"), what="the tray watcher")
 
     def _start_window_manager(self, attempts=3):
         # On a busy machine openbox now and then fails its first connection to
         # a server that xdpyinfo has just reached; it is started again.
         for attempt in range(attempts):
-            window_manager = self._spawn(["openbox", "--sm-disable"], f"openbox-{attempt}")
+            window_manager = self.spawn(["openbox", "--sm-disable"], f"openbox-{attempt}")
 
             def managing():
                 if window_manager.poll() is not None:
@@ -59,7 +76,9 @@ class Desktop:
         log = (self.directory / f"openbox-{attempts - 1}.log").read_text()
         raise RuntimeError(f"openbox did not start: {log}")
 
-    def _spawn(self, command, name, env=None):
+    def spawn(self, command, name, env=None):
+        """Starts a program on this desktop that ends with it; its output goes
+        to `name`.log."""
         log = open(self.directory / f"{name}.log", "wb")
         process = subprocess.Popen(command, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
                                    start_new_session=True, preexec_fn=end_with_test_process)
@@ -84,10 +103,14 @@ class Desktop:
     def _start_bus(self):
         process = subprocess.Popen(["dbus-daemon", f"--config-file={HERE / 'session-bus.conf'}", "--nofork",
                                     "--print-address=1"],
-                                   stdout=subprocess.PIPE, start_new_session=True,
-                                   preexec_fn=end_with_test_process)
+                                   stdout=subprocess.PIPE, stderr=open(self.directory / "dbus-daemon.log", "wb"),
+                                   start_new_session=True, preexec_fn=end_with_test_process)
         self._processes.append(process)
         return process.stdout.readline().decode().strip()
+
+    def pids(self):
+        """The processes this desktop started."""
+        return [process.pid for process in self._processes]
 
     def close(self):
         for process in reversed(self._processes):
