@@ -70,8 +70,10 @@ def _page_text(shell, desktop):
     desktop.x(["xdotool", "mousemove", "--window", str(shell.window), str(info["width"] // 2),
                str(info["height"] - 40), "click", "1"])
     desktop.x(["xdotool", "key", "--clearmodifiers", "ctrl+a", "ctrl+c"])
-    result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=desktop.env, capture_output=True,
-                            text=True, timeout=10)
+    # Asked for as UTF-8; an answer in another encoding (an owner that has not
+    # taken the copy yet) reads as text without the reason, and is asked again.
+    result = subprocess.run(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-o"], env=desktop.env,
+                            capture_output=True, text=True, errors="replace", timeout=10)
     return result.stdout if result.returncode == 0 else ""
 
 

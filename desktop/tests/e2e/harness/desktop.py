@@ -124,7 +124,7 @@ class Desktop:
 
     def x(self, command, check=True):
         """Runs an X tool against this display and returns its output."""
-        result = subprocess.run(command, env=self.env, capture_output=True, text=True)
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True, errors="replace")
         if check and result.returncode != 0:
             raise RuntimeError(f"{command} failed: {result.stderr}")
         return result.stdout
