@@ -13,6 +13,7 @@
 #include "core/bridge/page_call.hpp"
 #include "core/commands/page_texts.hpp"
 #include "core/runtime/async_runtime.hpp"
+#include "../commands/recording_responder.hpp"
 
 namespace quorin {
 namespace {
@@ -21,36 +22,8 @@ using nlohmann::json;
 
 constexpr char kKey[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
-// Every answer a call got; answers may come from a worker thread.
-struct Answers {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int count = 0;
-  std::optional<json> resolved;
-  std::optional<std::string> rejected;
-
-  bool wait_for_one() {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return count > 0; });
-  }
-};
-
-class RecordingResponder final : public Responder {
- public:
-  explicit RecordingResponder(Answers& answers) : answers_(answers) {}
-  void resolve(const json& value) override { record([&] { answers_.resolved = value; }); }
-  void reject(const std::string& text) override { record([&] { answers_.rejected = text; }); }
-
- private:
-  template <class F>
-  void record(F set) {
-    std::lock_guard lock(answers_.mutex);
-    set();
-    ++answers_.count;
-    answers_.changed.notify_all();
-  }
-  Answers& answers_;
-};
+using Answers = test_support::Answer;
+using test_support::RecordingResponder;
 
 // Answers each built-in operation with what it was asked, so that a case can
 // check the typed request; refuses the operations in `refused`.

@@ -9,42 +9,15 @@
 
 #include "core/commands/page_texts.hpp"
 #include "core/runtime/async_runtime.hpp"
+#include "recording_responder.hpp"
 
 namespace quorin {
 namespace {
 
 using nlohmann::json;
 
-// What a call was answered with; answers may come from a worker thread.
-struct Answer {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int count = 0;
-  std::optional<json> resolved;
-  std::optional<std::string> rejected;
-
-  bool wait_for_one() {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return count > 0; });
-  }
-};
-
-class RecordingResponder final : public Responder {
- public:
-  explicit RecordingResponder(Answer& answer) : answer_(answer) {}
-  void resolve(const json& value) override { record([&] { answer_.resolved = value; }); }
-  void reject(const std::string& text) override { record([&] { answer_.rejected = text; }); }
-
- private:
-  template <class F>
-  void record(F set) {
-    std::lock_guard lock(answer_.mutex);
-    set();
-    ++answer_.count;
-    answer_.changed.notify_all();
-  }
-  Answer& answer_;
-};
+using test_support::Answer;
+using test_support::RecordingResponder;
 
 struct Notified {
   std::string title, body, link;
