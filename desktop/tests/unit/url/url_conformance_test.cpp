@@ -120,6 +120,33 @@ void report(const char* suite, std::size_t passed, std::size_t failed, const std
   ::testing::Test::RecordProperty("failed", static_cast<int>(failed));
 }
 
+// Runs every case of one data file (its strings are comments), skipping the
+// listed ones, and reports the counts.
+template <class KeyOf, class RunCase>
+void run_suite(const char* suite, const json& data, KeyOf key_of, const std::map<std::string, std::string>& skips,
+               RunCase run_case) {
+  std::size_t passed = 0, failed = 0;
+  std::set<std::string> seen_skips;
+  for (const json& entry : data) {
+    if (!entry.is_object()) continue;
+    const std::string key = key_of(entry);
+    if (skips.count(key)) {
+      seen_skips.insert(key);
+      continue;
+    }
+    const std::vector<std::string> failures = run_case(entry);
+    if (failures.empty()) {
+      ++passed;
+      continue;
+    }
+    ++failed;
+    std::string message;
+    for (const auto& f : failures) message += "\n  " + f;
+    ADD_FAILURE() << key << message;
+  }
+  report(suite, passed, failed, seen_skips, skips);
+}
+
 // Why IDNA cases differ: the data follows UTS #46 of Unicode 15.1 and later,
 // while ICU 72 implements it for Unicode 15.0. Each skipped case gives the
 // same result in the page engine, which runs on the same ICU.
@@ -172,26 +199,7 @@ std::vector<std::string> run_url_case(const json& entry) {
 TEST(UrlConformance, WebPlatformTestsUrlData) {
   const json data = load_wpt_data(kUrlTestData);
   ASSERT_TRUE(data.is_array());
-  std::size_t passed = 0, failed = 0;
-  std::set<std::string> seen_skips;
-  for (const json& entry : data) {
-    if (!entry.is_object()) continue;  // the strings are comments
-    const std::string key = url_case_key(entry);
-    if (url_skip_list().count(key)) {
-      seen_skips.insert(key);
-      continue;
-    }
-    const auto failures = run_url_case(entry);
-    if (failures.empty()) {
-      ++passed;
-      continue;
-    }
-    ++failed;
-    std::string message;
-    for (const auto& f : failures) message += "\n  " + f;
-    ADD_FAILURE() << key << message;
-  }
-  report("WPT URL data", passed, failed, seen_skips, url_skip_list());
+  run_suite("WPT URL data", data, url_case_key, url_skip_list(), run_url_case);
 }
 
 constexpr char kDecodedLabelChecked[] =
@@ -262,26 +270,8 @@ std::vector<std::string> run_to_ascii_case(const json& entry) {
 TEST(UrlConformance, WebPlatformTestsToAsciiData) {
   const json data = load_wpt_data(kToAsciiData);
   ASSERT_TRUE(data.is_array());
-  std::size_t passed = 0, failed = 0;
-  std::set<std::string> seen_skips;
-  for (const json& entry : data) {
-    if (!entry.is_object()) continue;  // the strings are comments
-    const std::string key = entry["input"].get<std::string>();
-    if (to_ascii_skip_list().count(key)) {
-      seen_skips.insert(key);
-      continue;
-    }
-    const auto failures = run_to_ascii_case(entry);
-    if (failures.empty()) {
-      ++passed;
-      continue;
-    }
-    ++failed;
-    std::string message;
-    for (const auto& f : failures) message += "\n  " + f;
-    ADD_FAILURE() << key << message;
-  }
-  report("WPT toascii data", passed, failed, seen_skips, to_ascii_skip_list());
+  run_suite("WPT toascii data", data, [](const json& entry) { return entry["input"].get<std::string>(); },
+            to_ascii_skip_list(), run_to_ascii_case);
 }
 
 }  // namespace
