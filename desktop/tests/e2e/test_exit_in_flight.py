@@ -79,26 +79,10 @@ def _big_installer(handler):
     return None
 
 
-# libayatana-appindicator now and then registers no tray item at all: when its
-# look-up of the tray host finishes before its own bus connection, it passes a
-# null connection on and never tries again, and says so with this line.
-TRAY_LIBRARY_RACE = "g_dbus_proxy_new: assertion 'G_IS_DBUS_CONNECTION (connection)' failed"
-TRAY_ATTEMPTS = 3
-
-
-def _launch_with_tray_item(launch, tray, web):
-    """A shell and its tray item; a start that lost the tray library's race is
-    started again, since this test is about quitting, not about that race."""
-    for _ in range(TRAY_ATTEMPTS):
-        shell = launch()
-        try:
-            return shell, tray.wait_for_item(shell, timeout=30)
-        except TimeoutError:
-            if TRAY_LIBRARY_RACE not in shell.stderr():
-                raise
-            shell.stop()
-            web.clear_reports()
-    raise AssertionError(f"no tray item in {TRAY_ATTEMPTS} starts")
+def _launch_with_tray_item(launch, tray):
+    """A shell and its tray item."""
+    shell = launch()
+    return shell, tray.wait_for_item(shell)
 
 
 def _quit_and_expect_a_clean_end(shell, item):
@@ -112,7 +96,7 @@ def test_quit_during_a_large_download(launch, web, tray):
     web.page(CONNECT_HOST, "/", DOWNLOAD_PAGE)
     for run in range(DOWNLOAD_RUNS):
         web.clear_reports()
-        shell, item = _launch_with_tray_item(launch, tray, web)
+        shell, item = _launch_with_tray_item(launch, tray)
         progress = web.wait_report("progress", timeout=120)["data"]
         assert progress["total"] == BIG_INSTALLER and progress["downloaded"] < BIG_INSTALLER, f"run {run}"
         _quit_and_expect_a_clean_end(shell, item)
@@ -122,14 +106,14 @@ def test_quit_while_built_in_files_are_fetched(launch, web, tray):
     web.page(CONNECT_HOST, "/", BUILT_IN_PAGE)
     for _ in range(BUILT_IN_RUNS):
         web.clear_reports()
-        shell, item = _launch_with_tray_item(launch, tray, web)
+        shell, item = _launch_with_tray_item(launch, tray)
         web.wait_report("fetching", timeout=120)
         _quit_and_expect_a_clean_end(shell, item)
 
 
 def test_the_quit_call_is_answered_before_the_shell_ends(launch, web, tray):
     for _ in range(IDLE_RUNS):
-        shell, item = _launch_with_tray_item(launch, tray, web)
+        shell, item = _launch_with_tray_item(launch, tray)
         shell.wait_window()
         _quit_and_expect_a_clean_end(shell, item)
 
@@ -145,7 +129,7 @@ def test_a_notification_click_while_the_shell_ends(launch, web, tray, notificati
     web.page(CONNECT_HOST, "/", NOTIFY_PAGE)
     for _ in range(NOTIFICATION_RUNS):
         web.clear_reports()
-        shell, item = _launch_with_tray_item(launch, tray, web)
+        shell, item = _launch_with_tray_item(launch, tray)
         web.wait_report("notified", timeout=120)
         clicked = notification_server.notifications()[-1]["id"]
         item.click(QUIT)

@@ -118,7 +118,8 @@ Result<void> App::create_tray_icon_impl(TrayIconAttributes attributes) {
   // connection. It is held from here on, so that it outlives the tray icon and
   // what the icon said last can still be written out at exit.
   if (session_bus_ == nullptr) session_bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  auto icon = TrayIcon::create(context_.configuration.identifier, std::move(attributes), private_directory_);
+  auto icon = TrayIcon::create(context_.configuration.identifier, std::move(attributes), private_directory_,
+                               [this] { return tray_host_watch_ != nullptr && tray_host_watch_->host_present(); });
   if (!icon) return icon.error();
   tray_icon_ = std::move(icon).value();
   return success();

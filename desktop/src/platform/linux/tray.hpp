@@ -16,9 +16,11 @@ namespace quorin::platform {
 class TrayIcon {
  public:
   // `identifier` names the item; `private_directory` receives the image file
-  // that the tray host reads, removed again with the icon.
+  // that the tray host reads, removed again with the icon. `host_present`
+  // tells whether a tray host is on the session bus now.
   static Result<std::unique_ptr<TrayIcon>> create(const std::string& identifier, TrayIconAttributes attributes,
-                                                  const std::string& private_directory);
+                                                  const std::string& private_directory,
+                                                  std::function<bool()> host_present);
   ~TrayIcon();
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
