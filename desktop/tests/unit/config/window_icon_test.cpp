@@ -7,48 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "ico_writer.hpp"
+
 namespace quorin {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Bytes;
+using test_support::make_ico;
+using test_support::put_u16;
+using test_support::put_u32;
+using Entry = test_support::IcoEntry;
 using Bgra = std::array<std::uint8_t, 4>;
-
-void put_u16(Bytes& out, std::uint16_t value) {
-  out.push_back(value & 0xFF);
-  out.push_back(value >> 8);
-}
-
-void put_u32(Bytes& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back((value >> shift) & 0xFF);
-}
-
-// One ICO entry: its image bytes and the depth written in the directory.
-struct Entry {
-  std::uint32_t size;
-  std::uint16_t bit_count;
-  Bytes image;
-};
-
-Bytes make_ico(const std::vector<Entry>& entries) {
-  Bytes out;
-  put_u16(out, 0);
-  put_u16(out, 1);
-  put_u16(out, static_cast<std::uint16_t>(entries.size()));
-  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(entries.size());
-  for (const auto& entry : entries) {
-    out.push_back(entry.size >= 256 ? 0 : entry.size);
-    out.push_back(entry.size >= 256 ? 0 : entry.size);
-    out.push_back(0);
-    out.push_back(0);
-    put_u16(out, 1);
-    put_u16(out, entry.bit_count);
-    put_u32(out, static_cast<std::uint32_t>(entry.image.size()));
-    put_u32(out, offset);
-    offset += static_cast<std::uint32_t>(entry.image.size());
-  }
-  for (const auto& entry : entries) out.insert(out.end(), entry.image.begin(), entry.image.end());
-  return out;
-}
 
 // A 32-bit DIB entry of one colour, with an AND mask whose bit is `mask_white`
 // for every pixel of the top row and the opposite elsewhere.

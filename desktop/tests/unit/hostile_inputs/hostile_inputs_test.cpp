@@ -16,6 +16,7 @@
 #include "core/permissions/permission_table.hpp"
 #include "core/url/url.hpp"
 #include "core/url_pattern/url_pattern.hpp"
+#include "../config/ico_writer.hpp"
 
 namespace quorin {
 namespace {
@@ -45,15 +46,9 @@ bool admitted(std::string_view address) {
 }
 
 // --- Icons: an ICO directory with one DIB entry whose header says what we like.
-using Bytes = std::vector<std::uint8_t>;
-
-void put_u16(Bytes& out, std::uint16_t value) {
-  out.push_back(value & 0xFF);
-  out.push_back(value >> 8);
-}
-void put_u32(Bytes& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back((value >> shift) & 0xFF);
-}
+using test_support::Bytes;
+using test_support::put_u16;
+using test_support::put_u32;
 
 struct DibHeader {
   std::uint32_t header_size = 40;
@@ -77,17 +72,7 @@ Bytes crafted_icon(const DibHeader& dib, std::size_t body) {
   put_u32(image, dib.colours_used);
   put_u32(image, 0);
   image.insert(image.end(), body, 0xFF);
-  Bytes ico;
-  put_u16(ico, 0);
-  put_u16(ico, 1);
-  put_u16(ico, 1);
-  ico.insert(ico.end(), {32, 32, 0, 0});
-  put_u16(ico, 1);
-  put_u16(ico, dib.bits);
-  put_u32(ico, static_cast<std::uint32_t>(image.size()));
-  put_u32(ico, 6 + 16);
-  ico.insert(ico.end(), image.begin(), image.end());
-  return ico;
+  return test_support::make_ico({{32, dib.bits, std::move(image)}});
 }
 
 bool icon_refused(const Bytes& ico) { return !decode_window_icon(ico, {32, 32}).ok(); }
